@@ -1,0 +1,42 @@
+# kx_add_plugin(<name> SOURCES ... LIBRARIES ...)
+# A plug-in is a shared module named <name>.8bf that exports PluginMain and nothing else.
+function(kx_add_plugin name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ".8bf"
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/plugins")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} OpenMP::OpenMP_CXX)
+  target_link_options(${name} PRIVATE
+    "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map"
+    "-Wl,--no-undefined"
+    "-Wl,--exclude-libs,ALL")
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map")
+endfunction()
+
+# kx_glob_sources(<var> <dir>): the .cpp files of one layer folder. Layers are globbed so
+# that adding a file never touches a shared list.
+function(kx_glob_sources var dir)
+  file(GLOB found CONFIGURE_DEPENDS "${dir}/*.cpp")
+  set(${var} ${found} PARENT_SCOPE)
+endfunction()
+
+# kx_add_layer(<target> <dir> [DEPS ...]): one static library per layer folder, or an
+# interface target while the folder holds no sources yet.
+function(kx_add_layer target dir)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  kx_glob_sources(srcs "${dir}")
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "/${ex}$")
+  endforeach()
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
