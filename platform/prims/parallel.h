@@ -1,0 +1,71 @@
+// The one place that owns threads. Every parallel routine of the system runs its work through
+// these drivers: an OpenMP region with static scheduling, entered from the calling thread and
+// ended before the driver returns. An exception must never leave an OpenMP region, so the
+// first exception thrown by any worker is captured and rethrown on the calling thread after
+// the region; the other workers finish their share.
+#pragma once
+
+#include <omp.h>
+
+#include <cstdint>
+#include <exception>
+#include <mutex>
+
+namespace kx {
+
+class ExceptionCapture {
+ public:
+  template <class F>
+  void Run(F&& f) noexcept {
+    try {
+      f();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!error_) error_ = std::current_exception();
+    }
+  }
+  void Rethrow() {
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::exception_ptr error_;
+};
+
+// body(i) for every i in [0, n), rows spread statically over the team. threads <= 0 leaves
+// the team size to the runtime. Inside another region the loop runs on the calling thread.
+template <class Body>
+void ParallelFor(int64_t n, Body&& body, int threads = 0) {
+  if (n <= 0) return;
+  ExceptionCapture capture;
+  if (omp_in_parallel() || n == 1) {
+    capture.Run([&] {
+      for (int64_t i = 0; i < n; ++i) body(i);
+    });
+  } else if (threads > 0) {
+#pragma omp parallel for schedule(static) num_threads(threads)
+    for (int64_t i = 0; i < n; ++i) capture.Run([&] { body(i); });
+  } else {
+#pragma omp parallel for schedule(static)
+    for (int64_t i = 0; i < n; ++i) capture.Run([&] { body(i); });
+  }
+  capture.Rethrow();
+}
+
+// body(index, count) once per thread of a region of `threads` threads (0: the runtime's
+// choice), for routines that cut their own strips by thread number.
+template <class Body>
+void ParallelRegion(Body&& body, int threads = 0) {
+  ExceptionCapture capture;
+  if (threads > 0) {
+#pragma omp parallel num_threads(threads)
+    capture.Run([&] { body(omp_get_thread_num(), omp_get_num_threads()); });
+  } else {
+#pragma omp parallel
+    capture.Run([&] { body(omp_get_thread_num(), omp_get_num_threads()); });
+  }
+  capture.Rethrow();
+}
+
+}  // namespace kx

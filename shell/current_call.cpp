@@ -1,0 +1,4 @@
+#include "shell/current_call.h"
+
+HostFilterRecord* CurrentFilterRecord = nullptr;
+HostBasicSuite* CurrentBasicSuite = nullptr;
