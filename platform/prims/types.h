@@ -23,6 +23,7 @@ enum : IppStatus {
   kStsStepErr = -14,          // a row step not positive
   kStsThresholdErr = -18,     // lower threshold above the upper one
   kStsLUTNofLevelsErr = -106, // fewer than two look-up levels
+  kStsRoundModeErr = -213,    // a rounding mode the conversion does not offer
   kStsBorderErr = -225,       // a border code the filter does not support
 };
 
