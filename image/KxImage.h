@@ -1,0 +1,227 @@
+// KxImage: the planar 32-bit float image of both filters, its views, its per-plane arithmetic
+// and its deferred expressions.
+//
+// What every operation assumes, said once here:
+// - Values: 32-bit floats, nominally 0..1 for image data, but no operation clamps unless it
+//   says so; arithmetic is single precision with one rounding per operation.
+// - Layout: plane c holds the pixel (col, row) at planes[c] + row x steps[c] + 4 x col bytes.
+//   Planes made here are 64-byte aligned with a row step of 4 x width rounded up to 64; all
+//   planes of one image share one row step.
+// - Who allocates: an operation that computes this image from a source allocates this image
+//   like the source (size and channel count) when it is empty, and leaves a non-empty
+//   destination's shape alone. The loop runs over this image's planes and size, except the
+//   in-place operations with a second image O, which run over O's planes. Nothing checks that
+//   sizes and plane counts agree: sources must be at least as large as the destination.
+// - In place: every in-place operation, every from-source operation given this image as its
+//   source, and an expression assigned to one of its own operands read each pixel before
+//   writing it. Partly overlapping planes (two different views of the same pixels) are not
+//   supported.
+// - Views share the parent's pixels and row steps and never release them; a view must not
+//   outlive its parent. Several threads may work at once on views of disjoint rows.
+// - Failures: a plane that cannot be allocated throws NO_MEMORY_ERROR; planes allocated before
+//   it are freed and the image is left empty, so nothing leaks. A primitive that refuses its
+//   arguments (a zero divisor constant, a lower threshold above the upper one) writes nothing,
+//   and the planes keep their values. Statuses are not reported otherwise.
+// - KxImage is move-only: a move takes the planes and leaves the source empty.
+#pragma once
+
+#include <cstdint>
+
+#include "image/no_memory_error.h"
+#include "platform/prims/arith.h"
+#include "platform/prims/types.h"
+
+class KxImage;
+
+// What an image's destructor releases.
+enum OwnershipKind : int32_t {
+  KindOwned = 0,     // every plane, then the planes and steps arrays
+  KindChannel = 1,   // nothing (a channel view shares both arrays with its parent)
+  KindStrip = 2,     // the planes array (strip and inset views)
+  KindRegion = 3,    // the planes array
+  KindExternal = 4,  // the planes and steps arrays; the pixels are the caller's
+};
+
+enum ImageExprKind : int32_t {
+  ExprWithConstant = 0,
+  ExprWithImage = 1,
+};
+
+// A deferred single operation: computed plane by plane, straight into the destination, when
+// it is assigned to an image or constructs one. It points at its operands and owns nothing, so
+// it is used at once, while they are alive and unchanged.
+struct ImageExpr {
+  int32_t kind = ExprWithConstant;
+  const KxImage* lhs = nullptr;
+  const KxImage* rhs = nullptr;  // lhs again for ExprWithConstant
+  float constant = 0.0f;
+  ConstRoutine32f scalarRoutine = nullptr;  // (lhs, c) -> lhs op c
+  PairRoutine32f pairRoutine = nullptr;     // (rhs, lhs) -> lhs op rhs: second operand first
+};
+
+ImageExpr MakeScalarExpr(int32_t kind, const KxImage* lhs, float constant, ConstRoutine32f routine);
+ImageExpr MakePairExpr(int32_t kind, const KxImage* lhs, const KxImage* rhs, PairRoutine32f routine);
+
+// Argument records of the blends; they own nothing.
+struct BlendArgs {
+  KxImage* first = nullptr;
+  KxImage* second = nullptr;
+  float weight = 0.0f;
+};
+
+struct ImagePairWithInt {
+  KxImage* first = nullptr;
+  KxImage* second = nullptr;
+  int32_t value = 0;
+};
+
+class KxImage {
+ public:
+  // Fields, public because the views, the transfer and the kernels address planes directly.
+  int32_t channels = 0;      // 0: empty
+  float** planes = nullptr;  // channels entries, each the first pixel of a plane
+  int32_t* steps = nullptr;  // channels row steps in bytes
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t ownership = KindOwned;
+
+  // Empty: no planes, KindOwned.
+  KxImage() = default;
+  // Owning, planes allocated and not cleared. Throws NO_MEMORY_ERROR when channels >= 1 and a
+  // plane cannot be allocated (also for a width or height that is not positive); channels <= 0
+  // gives an empty image.
+  KxImage(int32_t width, int32_t height, int32_t channels);
+  KxImage(PlaneSize size, int32_t channels);
+  // Wraps a caller's buffer of channels packed planes, back to back: plane i starts
+  // i x width x height floats into it, rows 4 x width bytes apart. The buffer must outlive
+  // the image and is never released by it.
+  KxImage(float* buffer, PlaneSize size, int32_t channels);
+  // Takes over source's planes (AdoptPlanes); source is left empty.
+  explicit KxImage(KxImage& source);
+  // Owning, computed from a deferred expression: lhs's size and channel count.
+  KxImage(const ImageExpr& expr);  // NOLINT: implicit so that `KxImage d = x - y;` reads naturally
+
+  KxImage(const KxImage&) = delete;
+  KxImage& operator=(const KxImage&) = delete;
+  KxImage(KxImage&& other) noexcept;
+  KxImage& operator=(KxImage&& other) noexcept;
+  KxImage& operator=(const ImageExpr& expr);
+
+  virtual ~KxImage();
+
+  // --- Allocation, meant for empty images: an image that held planes or arrays releases them
+  // (as its destructor would) once the new planes exist, and becomes owning.
+  void Allocate(int32_t width, int32_t height, int32_t channels);
+  void Allocate(PlaneSize size, int32_t channels);
+  void AllocateLike(const KxImage& other);
+  // AllocateLike(reference) for this image and then for other, each only when empty.
+  void AllocateBothLike(const KxImage& reference, KxImage& other);
+  // Allocates every plane of this image's arrays at its size.
+  void AllocatePlanes();
+  // This image takes over source's planes, size and ownership kind; source is left empty.
+  // Nothing happens when source is this image. When this image owns exactly as many planes
+  // as an owning source, its arrays stay (channel views of it see the new planes) and its old
+  // planes are freed; otherwise what this image held is released first.
+  void AdoptPlanes(KxImage& source);
+
+  // --- Accessors.
+  int32_t Width() const { return width; }
+  int32_t Height() const { return height; }
+  int32_t ChannelCount() const { return channels; }
+  PlaneSize Size() const { return PlaneSize{width, height}; }
+  bool IsEmpty() const { return channels <= 0; }
+  // Plane 0's row step in floats.
+  int32_t StepInFloats() const { return steps[0] / 4; }
+  // The pixel (col, row) of plane ch, addressed with plane 0's row step.
+  float PixelAt(int32_t ch, int32_t col, int32_t row) const {
+    return planes[ch][int64_t(col) + int64_t(row) * StepInFloats()];
+  }
+  // First pixel of a row of plane ch.
+  float* Row(int32_t ch, int32_t row) {
+    return reinterpret_cast<float*>(reinterpret_cast<char*>(planes[ch]) + int64_t(row) * steps[ch]);
+  }
+  const float* Row(int32_t ch, int32_t row) const {
+    return reinterpret_cast<const float*>(reinterpret_cast<const char*>(planes[ch]) + int64_t(row) * steps[ch]);
+  }
+
+  // --- Views (they allocate at most their own array of plane addresses).
+  // One channel, sharing this image's arrays; 0 channels when this image is empty.
+  KxImage ChannelView(int32_t ch);
+  // This image without mx columns left and right and my rows top and bottom.
+  KxImage InsetView(int32_t mx, int32_t my);
+  KxImage InsetView(int32_t m);
+  // The w x h rectangle whose top-left pixel is (left, top).
+  KxImage RegionView(int32_t left, int32_t top, int32_t w, int32_t h);
+
+  // --- Per-plane arithmetic, in place, over this image's planes.
+  void AddConstant(float v);
+  void SubtractConstant(float v);
+  void MultiplyByConstant(float v);
+  void DivideByConstant(float v);  // v = 0: planes unchanged
+  void ExpInPlace();
+  void LogInPlace();
+  void AbsInPlace();
+  void SqrtInPlace();
+  // tLT, vLT, tGT, vGT: vLT where p < tLT, vGT where p > tGT; tLT > tGT changes nothing.
+  void ThresholdInPlace(float tLT, float vLT, float tGT, float vGT);
+  // 0 where p < 0, v where p > v; v < 0 changes nothing.
+  void ClampToRange(float v);
+
+  // --- From a source S (this image allocated like S when empty; S may be this image).
+  void CopyFrom(const KxImage& s);
+  void LogFrom(const KxImage& s);
+  void AbsFrom(const KxImage& s);
+  void SqrtFrom(const KxImage& s);
+  void ThresholdAboveFrom(const KxImage& s, float t);  // t where s > t
+  void ThresholdBelowFrom(const KxImage& s, float t);  // t where s < t
+  void ThresholdFrom(const KxImage& s, float tLT, float vLT, float tGT, float vGT);
+
+  // --- With another image O, in place, over O's planes; never allocates.
+  void AddImage(const KxImage& o);
+  void SubtractImage(const KxImage& o);
+  void DivideByImage(const KxImage& o);
+  // A one-channel O multiplies every plane of this image; otherwise planes pair up.
+  void MultiplyByImage(const KxImage& o);
+
+  // --- Statistics and range stretch (plane 0 decides).
+  float MinValue() const;
+  float MaxValue() const;
+  // (p - lo) / (hi - lo) on every plane; hi == lo leaves p - lo.
+  void NormalizeRange(float lo, float hi);
+  // NormalizeRange(MinValue(), MaxValue()): a constant plane 0 ends as zeros.
+  void AutoLevels();
+
+  // --- Deferred expressions (only single operations; an expression is not an operand).
+  ImageExpr operator*(float c) const;
+  ImageExpr operator+(float c) const;
+  ImageExpr operator-(float c) const;
+  ImageExpr operator/(float c) const;
+  ImageExpr operator-() const;  // x * -1, so 0 becomes -0
+  ImageExpr operator+(const KxImage& y) const;
+  ImageExpr operator-(const KxImage& y) const;
+  ImageExpr operator/(const KxImage& y) const;
+  ImageExpr operator*(const KxImage& y) const;
+  // Computes e into this image, allocated like e.lhs when empty, over this image's planes.
+  void AssignExpression(const ImageExpr& e);
+
+  BlendArgs MakeBlendPair(KxImage* other);
+  BlendArgs MakeBlendArgs(KxImage* other, float weight);
+  ImagePairWithInt MakeImagePairWithInt(KxImage* other, int32_t value);
+
+ private:
+  // Releases what the ownership kind says and leaves the image empty.
+  void Release() noexcept;
+  void TakeFields(KxImage& other) noexcept;
+};
+
+// Allocates count planes of the given size into planes[] and steps[]. On failure frees the
+// planes it allocated, leaves every entry null and throws NO_MEMORY_ERROR. count <= 0
+// allocates nothing.
+void AllocatePlanes(float** planes, int32_t* steps, int32_t count, PlaneSize size);
+
+// Free forms of the views; dst is an empty image and becomes the view.
+// Strip index of count strips of src: size is {strip width, rows per strip}; consecutive
+// strips start (rows - overlap) rows apart and the last strip takes every remaining row.
+void MakeStripView(KxImage& dst, KxImage& src, PlaneSize size, int32_t index, int32_t count, int32_t overlap);
+void InsetView(KxImage& dst, KxImage& src, int32_t mx, int32_t my);
+void RegionView(KxImage& dst, KxImage& src, int32_t left, int32_t top, int32_t w, int32_t h);

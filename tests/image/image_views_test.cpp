@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "image/KxImage.h"
+#include "platform/prims/memory.h"
+
+namespace {
+
+// Pixel (c, x, y) of a numbered image holds c * 10000 + y * 100 + x.
+KxImage Numbered(int w, int h, int channels) {
+  KxImage img(w, h, channels);
+  for (int c = 0; c < channels; ++c)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) img.Row(c, y)[x] = float(c * 10000 + y * 100 + x);
+  return img;
+}
+
+struct StripCase {
+  int parentRows, rows, count, overlap;
+  std::vector<int> starts, heights;
+};
+
+class StripViewTest : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P(StripViewTest, StripsStartRowsMinusOverlapApartAndTheLastTakesTheRest) {
+  const StripCase& t = GetParam();
+  KxImage parent = Numbered(5, t.parentRows, 2);
+  for (int i = 0; i < t.count; ++i) {
+    KxImage strip;
+    MakeStripView(strip, parent, PlaneSize{5, t.rows}, i, t.count, t.overlap);
+    EXPECT_EQ(strip.ownership, KindStrip);
+    EXPECT_EQ(strip.ChannelCount(), 2);
+    EXPECT_EQ(strip.steps, parent.steps);
+    EXPECT_EQ(strip.Height(), t.heights[i]) << "strip " << i;
+    EXPECT_EQ(strip.PixelAt(1, 2, 0), parent.PixelAt(1, 2, t.starts[i])) << "strip " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Geometry, StripViewTest,
+    ::testing::Values(StripCase{10, 3, 4, 0, {0, 3, 6, 9}, {3, 3, 3, 1}},
+                      StripCase{200, 50, 4, 0, {0, 50, 100, 150}, {50, 50, 50, 50}},
+                      StripCase{10, 4, 3, 1, {0, 3, 6}, {4, 4, 4}}));
+
+TEST(ImageViews, ChannelViewReadsAndWritesTheParentsPlane) {
+  const int64_t live = PrimsLiveAllocations();
+  KxImage parent = Numbered(4, 3, 3);
+  {
+    KxImage view = parent.ChannelView(1);
+    EXPECT_EQ(view.ownership, KindChannel);
+    EXPECT_EQ(view.ChannelCount(), 1);
+    EXPECT_EQ(view.PixelAt(0, 2, 1), 10102.0f);
+    view.Row(0, 2)[3] = -1.0f;
+  }
+  EXPECT_EQ(parent.PixelAt(1, 3, 2), -1.0f);
+  EXPECT_EQ(parent.PixelAt(2, 3, 2), 20203.0f);
+  EXPECT_EQ(PrimsLiveAllocations() - live, 3);
+
+  KxImage empty;
+  EXPECT_EQ(empty.ChannelView(0).ChannelCount(), 0);
+}
+
+TEST(ImageViews, InsetAndRegionGeometry) {
+  KxImage parent = Numbered(10, 8, 2);
+  KxImage inset = parent.InsetView(2);
+  EXPECT_EQ(inset.Width(), 6);
+  EXPECT_EQ(inset.Height(), 4);
+  EXPECT_EQ(inset.ownership, KindStrip);
+  EXPECT_EQ(inset.PixelAt(1, 0, 0), parent.PixelAt(1, 2, 2));
+
+  KxImage wide = parent.InsetView(1, 3);
+  EXPECT_EQ(wide.Width(), 8);
+  EXPECT_EQ(wide.Height(), 2);
+  EXPECT_EQ(wide.PixelAt(0, 0, 0), parent.PixelAt(0, 1, 3));
+
+  KxImage region = parent.RegionView(3, 1, 4, 2);
+  EXPECT_EQ(region.Width(), 4);
+  EXPECT_EQ(region.Height(), 2);
+  EXPECT_EQ(region.ownership, KindRegion);
+  EXPECT_EQ(region.PixelAt(1, 0, 0), parent.PixelAt(1, 3, 1));
+
+  // A view of a view addresses the same pixels.
+  KxImage inner = inset.RegionView(1, 1, 2, 2);
+  EXPECT_EQ(inner.PixelAt(0, 1, 1), parent.PixelAt(0, 4, 4));
+
+  KxImage freeForm;
+  RegionView(freeForm, parent, 3, 1, 4, 2);
+  EXPECT_EQ(freeForm.planes[1], region.planes[1]);
+}
+
+TEST(ImageViews, ValueWrittenThroughARegionIsReadOnTheParent) {
+  KxImage parent = Numbered(10, 8, 2);
+  KxImage region = parent.RegionView(3, 1, 4, 2);
+  region.Row(1, 1)[2] = 42.5f;
+  EXPECT_EQ(parent.PixelAt(1, 5, 2), 42.5f);
+}
+
+TEST(ImageViews, DestroyingViewsLeavesTheParentIntactAndFreesOnlyTheirArrays) {
+  const int64_t live = PrimsLiveAllocations();
+  KxImage parent = Numbered(6, 6, 2);
+  for (int round = 0; round < 3; ++round) {
+    KxImage strip;
+    MakeStripView(strip, parent, PlaneSize{6, 2}, 1, 3, 0);
+    KxImage inset = parent.InsetView(1);
+    KxImage region = parent.RegionView(0, 0, 2, 2);
+    KxImage channel = parent.ChannelView(0);
+    KxImage moved = std::move(region);
+    EXPECT_TRUE(region.IsEmpty());
+  }
+  EXPECT_EQ(parent.PixelAt(1, 5, 5), 10505.0f);
+  EXPECT_EQ(PrimsLiveAllocations() - live, 2);
+}
+
+}  // namespace
