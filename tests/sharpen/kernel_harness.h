@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,9 +129,10 @@ inline std::string Show(float v) {
 }
 
 inline std::string Where(int32_t r, int32_t c, const std::vector<float>& in) {
-  std::string s = "row " + std::to_string(r) + " column " + std::to_string(c) + " inputs";
-  for (float v : in) s += " " + Show(v);
-  return s;
+  std::ostringstream s;
+  s << "row " << r << " column " << c << " inputs";
+  for (float v : in) s << " " << Show(v);
+  return s.str();
 }
 
 // Runs one path with the destination either separate or aliasing input `inPlace`, then
