@@ -4,17 +4,14 @@
 #include <vector>
 
 #include "image/KxImage.h"
+#include "image/filled_image.h"
 #include "platform/prims/memory.h"
 
 namespace {
 
 // Pixel (c, x, y) of a numbered image holds c * 10000 + y * 100 + x.
 KxImage Numbered(int w, int h, int channels) {
-  KxImage img(w, h, channels);
-  for (int c = 0; c < channels; ++c)
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) img.Row(c, y)[x] = float(c * 10000 + y * 100 + x);
-  return img;
+  return Filled(w, h, channels, [](int c, int x, int y) { return float(c * 10000 + y * 100 + x); });
 }
 
 struct StripCase {
