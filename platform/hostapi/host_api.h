@@ -88,6 +88,12 @@ struct HostChannelPortsSuite {
   void* opaque;  // only acquired and tested for NULL
 };
 
+// The two suites every filter instance acquires once, by these names and versions.
+constexpr const char kChannelPortsSuiteName[] = "Photoshop ChannelPorts Suite for Plug-ins";
+constexpr int32_t kChannelPortsSuiteVersion = 3;
+constexpr const char kBufferSuiteName[] = "Photoshop Buffer Suite for Plug-ins";
+constexpr int32_t kBufferSuiteVersion = 2;
+
 // ---- Scripting descriptors ---------------------------------------------------------------
 typedef void* DescriptorReadToken;
 typedef void* DescriptorWriteToken;
