@@ -18,13 +18,14 @@ constexpr int32_t kGuardBytes = 96;
 
 inline int32_t SampleBytes(int32_t depthCode) { return depthCode == 0 ? 1 : depthCode == 1 ? 2 : 4; }
 
-// Interleaved host rows: `samples` per pixel, `pad` spare bytes after every row, a guard zone
+// Interleaved host rows: `samples` per pixel, `pad` spare samples after every row (rows stay
+// aligned to the sample size, as the host keeps them), a guard zone
 // before the first row and after the last; everything but the samples holds kSentinel.
 class HostRows {
  public:
-  HostRows(int32_t width, int32_t height, int32_t samples, int32_t depthCode, int32_t pad = 6)
+  HostRows(int32_t width, int32_t height, int32_t samples, int32_t depthCode, int32_t pad = 3)
       : width_(width), height_(height), samples_(samples), depth_(depthCode),
-        rowBytes_(width * samples * SampleBytes(depthCode) + pad),
+        rowBytes_((width * samples + pad) * SampleBytes(depthCode)),
         bytes_(size_t(2 * kGuardBytes + int64_t(rowBytes_) * height), kSentinel) {}
 
   uint8_t* Rows() { return bytes_.data() + kGuardBytes; }

@@ -12,7 +12,7 @@
 
 namespace {
 
-// A plane of T with `pad` spare bytes after every row and a guard zone before and after,
+// A plane of T with `pad` spare samples after every row and a guard zone before and after,
 // everything outside the rows filled with a sentinel byte.
 template <class T>
 struct Plane {
@@ -20,7 +20,7 @@ struct Plane {
   static constexpr int kGuard = 64;
   Plane(int32_t w, int32_t h, int32_t channels = 1, int32_t pad = 5)
       : width(w), height(h), samples(w * channels),
-        step(int32_t(w * channels * sizeof(T)) + pad),
+        step(int32_t((w * channels + pad) * sizeof(T))),
         bytes(size_t(kGuard * 2 + int64_t(step) * h), kSentinel) {}
   uint8_t* base() { return bytes.data() + kGuard; }
   T* data() { return reinterpret_cast<T*>(base()); }
