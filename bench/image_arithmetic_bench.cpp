@@ -5,23 +5,11 @@
 
 #include <cstring>
 
-#include "image/KxImage.h"
+#include "bench/bench_planes.h"
 
 namespace {
 
-constexpr int32_t kWidth = 6000;
-constexpr int32_t kHeight = 4000;
-
-KxImage Plane(float value) {
-  KxImage img(kWidth, kHeight, 1);
-  for (int32_t y = 0; y < kHeight; ++y) {
-    float* row = img.Row(0, y);
-    for (int32_t x = 0; x < kWidth; ++x) row[x] = value + float(x % 97) * 0.01f;
-  }
-  return img;
-}
-
-int64_t PlaneBytes(const KxImage& img) { return int64_t(img.steps[0]) * img.Height(); }
+KxImage Plane(float value) { return BenchPlane(value); }
 
 void BM_Memcpy(benchmark::State& state) {
   KxImage src = Plane(0.5f);

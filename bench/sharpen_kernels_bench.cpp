@@ -3,38 +3,25 @@
 // image_arithmetic_bench: the vector kernels should run at memory speed.
 #include <benchmark/benchmark.h>
 
-#include "image/KxImage.h"
+#include "bench/bench_planes.h"
 #include "sharpen/luminance_kernels.h"
 #include "sharpen/unsharp_kernels.h"
 
 namespace {
 
-constexpr int32_t kWidth = 6000;
-constexpr int32_t kHeight = 4000;
-
-KxImage Plane(float value) {
-  KxImage img(kWidth, kHeight, 1);
-  for (int32_t y = 0; y < kHeight; ++y) {
-    float* row = img.Row(0, y);
-    for (int32_t x = 0; x < kWidth; ++x) row[x] = value + float(x % 97) * 0.005f;
-  }
-  return img;
-}
-
 // planes[0] is the destination; the kernel reads `reads` planes and writes `writes`.
 template <KernelPath P, class Kernel>
 void RunKernel(benchmark::State& state, int planeCount, int reads, int writes, Kernel kernel) {
   std::vector<KxImage> planes;
-  for (int i = 0; i < planeCount; ++i) planes.push_back(Plane(0.1f * float(i + 1)));
+  for (int i = 0; i < planeCount; ++i) planes.push_back(BenchPlane(0.1f * float(i + 1), 0.005f));
   std::vector<float*> p;
   for (auto& img : planes) p.push_back(img.planes[0]);
   const int32_t step = planes[0].StepInFloats();
   for (auto _ : state) {
-    kernel(p.data(), kHeight, kWidth, step);
+    kernel(p.data(), kBenchHeight, kBenchWidth, step);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * (reads + writes) * int64_t(planes[0].steps[0]) *
-                          kHeight);
+  state.SetBytesProcessed(state.iterations() * (reads + writes) * PlaneBytes(planes[0]));
 }
 
 template <KernelPath P>
