@@ -13,14 +13,14 @@ int RunInfo(int argc, char** argv) {
     std::fprintf(stderr, "usage: kxhost info PLUGIN.8bf\n");
     return 2;
   }
-  kx::PluginScan scan;
+  kxhost::PluginScan scan;
   std::string error;
-  if (!kx::ScanPlugin(argv[0], &scan, &error)) {
+  if (!kxhost::ScanPlugin(argv[0], &scan, &error)) {
     std::fprintf(stderr, "kxhost: %s\n", error.c_str());
     return 1;
   }
   std::printf("file:          %s\n", scan.path.c_str());
-  std::printf("kind:          %s (filter)\n", kx::CodeText(scan.kind).c_str());
+  std::printf("kind:          %s (filter)\n", kxhost::CodeText(scan.kind).c_str());
   std::printf("name:          %s\n", scan.name.c_str());
   std::printf("category:      %s\n", scan.category.c_str());
   std::printf("interface:     %u.%u\n", scan.interfaceVersion >> 16,
@@ -29,18 +29,18 @@ int RunInfo(int argc, char** argv) {
   if (scan.hasTerminology) {
     std::printf("terminology:   AETE %d (%zu bytes), class '%s', event '%s', scope %s\n",
                 scan.terminologyId, scan.terminology.size(),
-                kx::CodeText(scan.terminologyClass).c_str(), kx::CodeText(scan.terminologyEvent).c_str(),
+                kxhost::CodeText(scan.terminologyClass).c_str(), kxhost::CodeText(scan.terminologyEvent).c_str(),
                 scan.terminologyScope.c_str());
   }
-  if (scan.hasModes) std::printf("modes:         %s\n", kx::ImageModesText(scan.modes).c_str());
+  if (scan.hasModes) std::printf("modes:         %s\n", kxhost::ImageModesText(scan.modes).c_str());
   std::printf("enable rule:   %s\n", scan.enableRule.empty() ? "(none)" : scan.enableRule.c_str());
   if (scan.hasMaximumSize)
     std::printf("maximum size:  %d x %d pixels\n", scan.maximumSize[0], scan.maximumSize[1]);
   std::printf("filter cases:\n");
   for (size_t i = 0; i < scan.filterCases.size(); ++i) {
-    const kx::FilterCaseEntry& c = scan.filterCases[i];
+    const kxhost::FilterCaseEntry& c = scan.filterCases[i];
     std::printf("  %zu %-40s input %u, output %u, flags 0x%02X\n", i + 1,
-                kx::FilterCaseName(int(i)), c.inputHandling, c.outputHandling, c.flags);
+                kxhost::FilterCaseName(int(i)), c.inputHandling, c.outputHandling, c.flags);
   }
   return 0;
 }

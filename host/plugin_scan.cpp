@@ -13,7 +13,14 @@
 #include "platform/hostapi/host_api.h"
 #include "platform/hostapi/resource_blob.h"
 
-namespace kx {
+namespace kxhost {
+
+using kx::kResourceLanguageUsEnglish;
+using kx::kResourceSectionName;
+using kx::ResourceBlobView;
+using kx::ResourceEntry;
+using kx::ResourceKey;
+
 namespace {
 
 constexpr uint32_t kPropertyListId = 16000;
@@ -391,4 +398,4 @@ EnableDecision DecideEnabled(const PluginScan& scan, int mode, int depth) {
   return {true, ""};
 }
 
-}  // namespace kx
+}  // namespace kxhost

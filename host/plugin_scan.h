@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kx {
+namespace kxhost {
 
 // One property as the file stores it; offset is that of its first byte in the property list.
 struct PluginProperty {
@@ -99,4 +99,4 @@ EnableDecision DecideEnabled(const PluginScan& scan, int mode, int depth);
 bool EvaluateEnableRule(const std::string& rule, int mode, int depth, bool* result,
                         std::string* error);
 
-}  // namespace kx
+}  // namespace kxhost

@@ -59,10 +59,10 @@ std::string IdName(uint32_t id) {
   return name;
 }
 
-kx::PluginScan Scan(const char* plugin) {
-  kx::PluginScan scan;
+kxhost::PluginScan Scan(const char* plugin) {
+  kxhost::PluginScan scan;
   std::string error;
-  EXPECT_TRUE(kx::ScanPlugin(std::string(KX_PLUGIN_DIR) + "/" + plugin, &scan, &error)) << error;
+  EXPECT_TRUE(kxhost::ScanPlugin(std::string(KX_PLUGIN_DIR) + "/" + plugin, &scan, &error)) << error;
   return scan;
 }
 
@@ -71,7 +71,7 @@ struct FileResource {
   std::string name, type;
   std::vector<uint8_t> bytes;
 };
-std::vector<FileResource> FileResources(const kx::PluginScan& scan) {
+std::vector<FileResource> FileResources(const kxhost::PluginScan& scan) {
   const kx::ResourceBlobView blob(scan.resourceSection.data(), scan.resourceSection.size());
   std::vector<FileResource> out;
   for (uint32_t i = 0; i < blob.entryCount(); ++i) {
@@ -88,7 +88,7 @@ std::vector<FileResource> FileResources(const kx::PluginScan& scan) {
 TEST(PluginResources, HostReadsFromTheFileTheBytesTheLibraryLocksInMemory) {
   for (const Library& lib : kLibraries) {
     SCOPED_TRACE(lib.plugin);
-    const kx::PluginScan scan = Scan(lib.plugin);
+    const kxhost::PluginScan scan = Scan(lib.plugin);
     const Probe probe(lib.probe);
     ASSERT_NE(probe.library, nullptr) << dlerror();
 
@@ -123,9 +123,9 @@ TEST(PluginResources, EachLibraryFindsOnlyItsOwnResources) {
 }
 
 TEST(PluginResources, SharedPiecesAreIdenticalInBothFiles) {
-  const kx::PluginScan brelloc = Scan(kLibraries[0].plugin);
-  const kx::PluginScan ombrivane = Scan(kLibraries[1].plugin);
-  auto bytes = [](const kx::PluginScan& scan, const std::string& name, const std::string& type) {
+  const kxhost::PluginScan brelloc = Scan(kLibraries[0].plugin);
+  const kxhost::PluginScan ombrivane = Scan(kLibraries[1].plugin);
+  auto bytes = [](const kxhost::PluginScan& scan, const std::string& name, const std::string& type) {
     for (const FileResource& r : FileResources(scan))
       if (r.name == name && r.type == type) return r.bytes;
     return std::vector<uint8_t>();
@@ -147,7 +147,7 @@ TEST(PluginResources, SharedPiecesAreIdenticalInBothFiles) {
 
 TEST(PluginResources, EntryNamedByThePropertyListIsTheLibrarysExport) {
   for (const Library& lib : kLibraries) {
-    const kx::PluginScan scan = Scan(lib.plugin);
+    const kxhost::PluginScan scan = Scan(lib.plugin);
     void* library = dlopen(scan.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     EXPECT_NE(dlsym(library, scan.entryPoint.c_str()), nullptr) << lib.plugin;

@@ -44,9 +44,9 @@ class PluginScanTest : public ::testing::TestWithParam<PluginFile> {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(kx::ScanPlugin(PluginPath(GetParam().file), &scan_, &error)) << error;
+    ASSERT_TRUE(kxhost::ScanPlugin(PluginPath(GetParam().file), &scan_, &error)) << error;
   }
-  kx::PluginScan scan_;
+  kxhost::PluginScan scan_;
 };
 
 TEST_P(PluginScanTest, PropertiesSitAtTheirOffsetsWithTheirZeroFill) {
@@ -63,7 +63,7 @@ TEST_P(PluginScanTest, PropertiesSitAtTheirOffsetsWithTheirZeroFill) {
   const std::string head(scan_.propertyList.begin(), scan_.propertyList.begin() + 30);
   EXPECT_EQ(head, std::string("\x01\x00\x00\x00\x00\x00\x0B\x00\x00\x00MIB8dnik\0\0\0\0\x04\0\0\0MFB8",
                               30));
-  for (const kx::PluginProperty& p : scan_.properties) {
+  for (const kxhost::PluginProperty& p : scan_.properties) {
     if (p.key == HostFourCC("hstm")) {
       ASSERT_EQ(p.data.size(), 56u);
       EXPECT_EQ(std::string(p.data.begin() + 50, p.data.end()), std::string(6, '\0'));
@@ -115,20 +115,20 @@ TEST_P(PluginScanTest, EnablesRgbAtAnyDepthAndOtherModesOnlyWhenDeep) {
     bool enabled;
   };
   const Case cases[] = {
-      {kx::kModeRgb, 8, true},        {kx::kModeRgb, 16, true},
-      {kx::kModeRgb, 32, true},       {kx::kModeGreyscale, 8, false},
-      {kx::kModeGreyscale, 16, true}, {kx::kModeGreyscale, 32, true},
-      {kx::kModeLab, 8, false},       {kx::kModeLab, 16, true},
-      {kx::kModeCmyk, 8, false},      {kx::kModeBitmap, 16, false},  // not in the mode mask
-      {kx::kModeIndexed, 8, false},   {kx::kModeRgb, 12, false},
+      {kxhost::kModeRgb, 8, true},        {kxhost::kModeRgb, 16, true},
+      {kxhost::kModeRgb, 32, true},       {kxhost::kModeGreyscale, 8, false},
+      {kxhost::kModeGreyscale, 16, true}, {kxhost::kModeGreyscale, 32, true},
+      {kxhost::kModeLab, 8, false},       {kxhost::kModeLab, 16, true},
+      {kxhost::kModeCmyk, 8, false},      {kxhost::kModeBitmap, 16, false},  // not in the mode mask
+      {kxhost::kModeIndexed, 8, false},   {kxhost::kModeRgb, 12, false},
       {10, 16, false},
   };
   for (const Case& c : cases) {
-    const kx::EnableDecision d = kx::DecideEnabled(scan_, c.mode, c.depth);
+    const kxhost::EnableDecision d = kxhost::DecideEnabled(scan_, c.mode, c.depth);
     EXPECT_EQ(d.enabled, c.enabled) << c.mode << "/" << c.depth << ": " << d.message;
     EXPECT_EQ(d.message.empty(), c.enabled);
   }
-  const kx::EnableDecision grey = kx::DecideEnabled(scan_, kx::kModeGreyscale, 8);
+  const kxhost::EnableDecision grey = kxhost::DecideEnabled(scan_, kxhost::kModeGreyscale, 8);
   EXPECT_NE(grey.message.find(std::string("\"") + GetParam().name + "\""), std::string::npos)
       << grey.message;
   EXPECT_NE(grey.message.find("greyscale 8-bit"), std::string::npos) << grey.message;
@@ -167,7 +167,7 @@ TEST(EnableRule, EvaluatesTheHostExpressionSubset) {
   for (const Case& c : cases) {
     bool result = !c.result;
     std::string error;
-    EXPECT_EQ(kx::EvaluateEnableRule(c.rule, c.mode, c.depth, &result, &error), c.ok)
+    EXPECT_EQ(kxhost::EvaluateEnableRule(c.rule, c.mode, c.depth, &result, &error), c.ok)
         << c.rule << ": " << error;
     if (c.ok) {
       EXPECT_EQ(result, c.result) << c.rule;
@@ -182,30 +182,30 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 TEST(PluginScanErrors, RefusesFilesWithoutAReadableResourceSection) {
-  kx::PluginScan scan;
+  kxhost::PluginScan scan;
   std::string error;
-  EXPECT_FALSE(kx::ScanPlugin(PluginPath("NoSuchPlugin.8bf"), &scan, &error));
+  EXPECT_FALSE(kxhost::ScanPlugin(PluginPath("NoSuchPlugin.8bf"), &scan, &error));
   EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
   // This test program is an ELF file without a resource section.
-  EXPECT_FALSE(kx::ScanPlugin("/proc/self/exe", &scan, &error));
+  EXPECT_FALSE(kxhost::ScanPlugin("/proc/self/exe", &scan, &error));
   EXPECT_NE(error.find("no kxrsrc section"), std::string::npos) << error;
 
   const std::vector<uint8_t> file = ReadFile(PluginPath("Brelloc.8bf"));
   std::vector<uint8_t> section;
-  ASSERT_TRUE(kx::ReadResourceSection(file, &section, &error)) << error;
-  EXPECT_FALSE(kx::ReadResourceSection({file.begin(), file.begin() + 40}, &section, &error));
+  ASSERT_TRUE(kxhost::ReadResourceSection(file, &section, &error)) << error;
+  EXPECT_FALSE(kxhost::ReadResourceSection({file.begin(), file.begin() + 40}, &section, &error));
   std::vector<uint8_t> notElf = file;
   notElf[1] = 'X';
-  EXPECT_FALSE(kx::ReadResourceSection(notElf, &section, &error));
+  EXPECT_FALSE(kxhost::ReadResourceSection(notElf, &section, &error));
   // The section headers lie at the end of the file: cut it short and they are gone.
-  EXPECT_FALSE(kx::ReadResourceSection({file.begin(), file.end() - 64}, &section, &error));
+  EXPECT_FALSE(kxhost::ReadResourceSection({file.begin(), file.end() - 64}, &section, &error));
   EXPECT_FALSE(error.empty());
 }
 
 TEST(PluginScanErrors, RefusesPropertyListsThatAreNotAFiltersOrAreDamaged) {
-  kx::PluginScan good;
+  kxhost::PluginScan good;
   std::string error;
-  ASSERT_TRUE(kx::ScanPlugin(PluginPath("Brelloc.8bf"), &good, &error)) << error;
+  ASSERT_TRUE(kxhost::ScanPlugin(PluginPath("Brelloc.8bf"), &good, &error)) << error;
   const std::vector<uint8_t>& pipl = good.propertyList;
 
   struct Case {
@@ -226,8 +226,8 @@ TEST(PluginScanErrors, RefusesPropertyListsThatAreNotAFiltersOrAreDamaged) {
     std::vector<uint8_t> bytes = pipl;
     bytes[c.at] = c.value;
     if (c.cut) bytes.resize(c.cut);
-    kx::PluginScan scan;
-    EXPECT_FALSE(kx::ParsePropertyList(bytes, &scan, &error)) << c.what;
+    kxhost::PluginScan scan;
+    EXPECT_FALSE(kxhost::ParsePropertyList(bytes, &scan, &error)) << c.what;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
   }
 }
