@@ -9,6 +9,7 @@
 
 #include "host/plugin_scan.h"
 #include "platform/hostapi/host_api.h"
+#include "platform/hostapi/resource_blob.h"
 
 namespace {
 
@@ -229,6 +230,44 @@ TEST(PluginScanErrors, RefusesPropertyListsThatAreNotAFiltersOrAreDamaged) {
     kxhost::PluginScan scan;
     EXPECT_FALSE(kxhost::ParsePropertyList(bytes, &scan, &error)) << c.what;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+TEST(ResourceDirectory, ADamagedDirectoryReadsAsEmpty) {
+  kxhost::PluginScan good;
+  std::string error;
+  ASSERT_TRUE(kxhost::ScanPlugin(PluginPath("Brelloc.8bf"), &good, &error)) << error;
+  const std::vector<uint8_t>& blob = good.resourceSection;
+  ASSERT_TRUE(kx::ResourceBlobView(blob.data(), blob.size()).valid());
+  const size_t entry = kx::kResourceHeaderSize;  // the first entry (PIPL)
+
+  struct Case {
+    const char* what;
+    size_t at;      // where to write, or SIZE_MAX for nothing
+    uint32_t value;
+    size_t shorter;  // bytes withheld from the view
+  };
+  const Case cases[] = {
+      {"magic", 0, 0x5352584C, 0},
+      {"format version", 4, 2, 0},
+      {"more entries than fit", 8, 1000, 0},
+      {"size beyond what is there", SIZE_MAX, 0, 1},
+      {"type text outside", entry, uint32_t(blob.size()), 0},
+      {"unknown name kind", entry + 4, 2, 0},
+      {"data past the end", entry + 20, uint32_t(blob.size()), 0},
+      {"data offset past the end", entry + 16, uint32_t(blob.size()) + 1, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b = blob;
+    if (c.at != SIZE_MAX) Put32(b, c.at, c.value);
+    const kx::ResourceBlobView view(b.data(), b.size() - c.shorter);
+    EXPECT_FALSE(view.valid()) << c.what;
+    EXPECT_EQ(view.entryCount(), 0u) << c.what;
+    EXPECT_EQ(view.Find({"PIPL", true, 16000, "", 0}), -1) << c.what;
   }
 }
 
