@@ -17,11 +17,16 @@ using IppStatus = int32_t;
 
 enum : IppStatus {
   kStsNoErr = 0,
+  kStsBadArgErr = -5,         // an argument outside its domain (a sigma that is not > 0)
   kStsSizeErr = -6,           // width or height not positive
   kStsNullPtrErr = -8,        // a null pointer
   kStsDivByZeroErr = -10,     // a zero divisor constant
+  kStsDataTypeErr = -12,      // a data type the call does not offer
+  kStsContextMatchErr = -13,  // a specification block that was not set up for this call
   kStsStepErr = -14,          // a row step not positive
   kStsThresholdErr = -18,     // lower threshold above the upper one
+  kStsMaskSizeErr = -33,      // a kernel size the filter cannot use
+  kStsNumChannelsErr = -53,   // a channel count the call does not offer
   kStsLUTNofLevelsErr = -106, // fewer than two look-up levels
   kStsRoundModeErr = -213,    // a rounding mode the conversion does not offer
   kStsBorderErr = -225,       // a border code the filter does not support
