@@ -5,17 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <type_traits>
 
+#include "platform/prims/plane_loops.h"
 #include "platform/prims/stripes.h"
 
 namespace {
 
-template <class T>
-T* RowOf(T* plane, int32_t step, int32_t y) {
-  using Byte = std::conditional_t<std::is_const_v<T>, const char, char>;
-  return reinterpret_cast<T*>(reinterpret_cast<Byte*>(plane) + ptrdiff_t(y) * step);
-}
+using kx::prims::CheckArgs;
+using kx::prims::RowOf;
 
 template <class Body>
 void ForEachRow(PlaneSize roi, Body&& body) {
@@ -38,11 +35,10 @@ inline float LabF(float t) {
 
 IppStatus ColorTwist32f_P3R(const float* const src[3], int32_t srcStep, float* const dst[3], int32_t dstStep,
                             PlaneSize roi, const float twist[3][4]) {
-  if (!src || !dst || !twist || !src[0] || !src[1] || !src[2] || !dst[0] || !dst[1] || !dst[2]) {
-    return kStsNullPtrErr;
+  if (!src || !dst) return kStsNullPtrErr;
+  if (IppStatus st = CheckArgs({src[0], src[1], src[2], dst[0], dst[1], dst[2], twist}, roi, {srcStep, dstStep})) {
+    return st;
   }
-  if (roi.width <= 0 || roi.height <= 0) return kStsSizeErr;
-  if (srcStep <= 0 || dstStep <= 0) return kStsStepErr;
   float m[3][4];
   for (int c = 0; c < 3; ++c)
     for (int k = 0; k < 4; ++k) m[c][k] = twist[c][k];
@@ -67,9 +63,7 @@ IppStatus ColorTwist32f_P3R(const float* const src[3], int32_t srcStep, float* c
 }
 
 IppStatus RGBToLab32f_C3R(const float* src, int32_t srcStep, float* dst, int32_t dstStep, PlaneSize roi) {
-  if (!src || !dst) return kStsNullPtrErr;
-  if (roi.width <= 0 || roi.height <= 0) return kStsSizeErr;
-  if (srcStep <= 0 || dstStep <= 0) return kStsStepErr;
+  if (IppStatus st = CheckArgs({src, dst}, roi, {srcStep, dstStep})) return st;
   ForEachRow(roi, [&](int32_t y) {
     const float* s = RowOf(src, srcStep, y);
     float* d = RowOf(dst, dstStep, y);

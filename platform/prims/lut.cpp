@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <type_traits>
 
+#include "platform/prims/plane_loops.h"
 #include "platform/prims/stripes.h"
 #include "platform/prims/simd_path.h"
 
@@ -44,20 +44,9 @@ namespace avx512 {
 
 namespace {
 
+using kx::prims::CheckArgs;
+using kx::prims::RowOf;
 using kx::prims::SimdPath;
-
-IppStatus CheckPlane(const void* p, int32_t step, PlaneSize roi) {
-  if (!p) return kStsNullPtrErr;
-  if (roi.width <= 0 || roi.height <= 0) return kStsSizeErr;
-  if (step <= 0) return kStsStepErr;
-  return kStsNoErr;
-}
-
-template <class T>
-T* RowOf(T* plane, int32_t step, int32_t y) {
-  using Byte = std::conditional_t<std::is_const_v<T>, const char, char>;
-  return reinterpret_cast<T*>(reinterpret_cast<Byte*>(plane) + ptrdiff_t(y) * step);
-}
 
 // The cubic (or lower) through levels[j0 .. j0 + m - 1] at v, in double.
 double Lagrange(const float* levels, const float* values, int32_t j0, int32_t m, double v) {
@@ -76,8 +65,7 @@ double Lagrange(const float* levels, const float* values, int32_t j0, int32_t m,
 
 IppStatus LookUpScaled32f_C1IR(float* srcDst, int32_t step, PlaneSize roi, float scale, const float* table,
                                int32_t n) {
-  if (!table) return kStsNullPtrErr;
-  if (IppStatus st = CheckPlane(srcDst, step, roi)) return st;
+  if (IppStatus st = CheckArgs({srcDst, table}, roi, {step})) return st;
   if (n < 1) return kStsSizeErr;
   void (*row)(float*, int32_t, float, const float*, int32_t) = kx::prims::sse2::LookUpRow;
   switch (kx::prims::ActiveSimdPath()) {
@@ -93,9 +81,7 @@ IppStatus LookUpScaled32f_C1IR(float* srcDst, int32_t step, PlaneSize roi, float
 
 IppStatus LUTCubic32f_C1R(const float* src, int32_t srcStep, float* dst, int32_t dstStep, PlaneSize roi,
                           const float* values, const float* levels, int32_t n) {
-  if (!src || !dst || !values || !levels) return kStsNullPtrErr;
-  if (roi.width <= 0 || roi.height <= 0) return kStsSizeErr;
-  if (srcStep <= 0 || dstStep <= 0) return kStsStepErr;
+  if (IppStatus st = CheckArgs({src, dst, values, levels}, roi, {srcStep, dstStep})) return st;
   if (n < 2) return kStsLUTNofLevelsErr;
   const int32_t m = std::min(n, 4);
   for (int32_t y = 0; y < roi.height; ++y) {

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "platform/prims/colour.h"
+
+namespace {
+
+constexpr float kYCoCg[3][4] = {{0.25f, 0.5f, 0.25f, 0.0f}, {-0.25f, 0.5f, -0.25f, 0.0f}, {0.5f, 0.0f, -0.5f, 0.0f}};
+constexpr float kSentinel = -99.0f;
+
+// Three planes back to back with one row step, a few floats of padding per row.
+struct Planes3 {
+  int32_t width, height, stride;
+  std::vector<float> data;
+  Planes3(int32_t w, int32_t h) : width(w), height(h), stride(w + 3), data(size_t(3) * stride * h, kSentinel) {}
+  float* Plane(int c) { return data.data() + size_t(c) * stride * height; }
+  float& At(int c, int32_t x, int32_t y) { return Plane(c)[size_t(y) * stride + x]; }
+  int32_t Step() const { return stride * 4; }
+};
+
+TEST(PrimsColourTwist, MatchesScalarFormulaInPlaceOrNot) {
+  const float m[3][4] = {{0.299f, 0.587f, 0.114f, 0.01f}, {-0.169f, -0.331f, 0.5f, 0.0f}, {0.5f, -0.419f, -0.081f, 0.2f}};
+  for (int32_t w : {1, 7, 33, 301}) {
+    Planes3 src(w, 5), dst(w, 5);
+    std::mt19937 rng{uint32_t(w)};
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (int c = 0; c < 3; ++c)
+      for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < w; ++x) src.At(c, x, y) = u(rng);
+    Planes3 inPlace = src;
+    float* s[3] = {src.Plane(0), src.Plane(1), src.Plane(2)};
+    float* d[3] = {dst.Plane(0), dst.Plane(1), dst.Plane(2)};
+    float* ip[3] = {inPlace.Plane(0), inPlace.Plane(1), inPlace.Plane(2)};
+    ASSERT_EQ(ColorTwist32f_P3R(s, src.Step(), d, dst.Step(), {w, 5}, m), 0);
+    ASSERT_EQ(ColorTwist32f_P3R(ip, inPlace.Step(), ip, inPlace.Step(), {w, 5}, m), 0);
+    for (int c = 0; c < 3; ++c)
+      for (int32_t y = 0; y < 5; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+          const float a = src.At(0, x, y), b = src.At(1, x, y), e = src.At(2, x, y);
+          const float expected = m[c][0] * a + m[c][1] * b + m[c][2] * e + m[c][3];
+          ASSERT_EQ(dst.At(c, x, y), expected);
+          ASSERT_EQ(inPlace.At(c, x, y), expected);
+        }
+        for (int32_t x = w; x < dst.stride; ++x) ASSERT_EQ(dst.At(c, x, y), kSentinel);
+      }
+  }
+}
+
+TEST(PrimsColourTwist, WhiteToYCoCgAndRefusals) {
+  Planes3 p(3, 2);
+  for (float& v : p.data) v = 1.0f;
+  float* q[3] = {p.Plane(0), p.Plane(1), p.Plane(2)};
+  ASSERT_EQ(ColorTwist32f_P3R(q, p.Step(), q, p.Step(), {3, 2}, kYCoCg), 0);
+  EXPECT_EQ(p.At(0, 2, 1), 1.0f);
+  EXPECT_EQ(p.At(1, 2, 1), 0.0f);
+  EXPECT_EQ(p.At(2, 2, 1), 0.0f);
+
+  Planes3 src(4, 4), dst(4, 4);
+  float* s[3] = {src.Plane(0), src.Plane(1), src.Plane(2)};
+  float* d[3] = {dst.Plane(0), nullptr, dst.Plane(2)};
+  float* good[3] = {dst.Plane(0), dst.Plane(1), dst.Plane(2)};
+  EXPECT_EQ(ColorTwist32f_P3R(s, src.Step(), d, dst.Step(), {4, 4}, kYCoCg), kStsNullPtrErr);
+  EXPECT_EQ(ColorTwist32f_P3R(s, src.Step(), good, dst.Step(), {4, 4}, nullptr), kStsNullPtrErr);
+  EXPECT_EQ(ColorTwist32f_P3R(s, src.Step(), good, dst.Step(), {0, 4}, kYCoCg), kStsSizeErr);
+  EXPECT_EQ(ColorTwist32f_P3R(s, src.Step(), good, 0, {4, 4}, kYCoCg), kStsStepErr);
+  for (float v : dst.data) ASSERT_EQ(v, kSentinel);
+}
+
+// The same formulas in double.
+void LabReference(double r, double g, double b, double lab[3]) {
+  auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+  r = lin(r), g = lin(g), b = lin(b);
+  const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+  const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+  const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+  lab[0] = 116.0 * f(y) - 16.0;
+  lab[1] = 500.0 * (f(x) - f(y));
+  lab[2] = 200.0 * (f(y) - f(z));
+}
+
+// Over the RGB cube sampled at 1/40 (and the 8-bit levels near black, where the transfer
+// function changes branch): within 0.01 of double, a* in -87..99, b* in -108..95.
+TEST(PrimsRgbToLab, AgreesWithDoubleOverTheCube) {
+  std::vector<float> levels;
+  for (int k = 0; k <= 40; ++k) levels.push_back(float(k) / 40.0f);
+  for (int k = 1; k <= 16; ++k) levels.push_back(float(k) / 255.0f);
+  const int32_t n = int32_t(levels.size()), w = n * n, h = n;
+  const int32_t stride = 3 * w + 5;
+  std::vector<float> rgb(size_t(stride) * h, kSentinel);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t i = 0; i < n; ++i)
+      for (int32_t j = 0; j < n; ++j) {
+        float* px = &rgb[size_t(y) * stride + 3 * (i * n + j)];
+        px[0] = levels[y], px[1] = levels[i], px[2] = levels[j];
+      }
+  std::vector<float> lab = rgb;
+  ASSERT_EQ(RGBToLab32f_C3R(lab.data(), stride * 4, lab.data(), stride * 4, {w, h}), 0);
+  double worst = 0, aMin = 0, aMax = 0, bMin = 0, bMax = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const float* in = &rgb[size_t(y) * stride + 3 * x];
+      const float* out = &lab[size_t(y) * stride + 3 * x];
+      double ref[3];
+      LabReference(in[0], in[1], in[2], ref);
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(out[c] - ref[c]));
+      aMin = std::min(aMin, double(out[1])), aMax = std::max(aMax, double(out[1]));
+      bMin = std::min(bMin, double(out[2])), bMax = std::max(bMax, double(out[2]));
+    }
+    for (int32_t x = 3 * w; x < stride; ++x) ASSERT_EQ(lab[size_t(y) * stride + x], kSentinel);
+  }
+  EXPECT_LE(worst, 0.01);
+  EXPECT_GE(aMin, -87.0);
+  EXPECT_LE(aMax, 99.0);
+  EXPECT_GE(bMin, -108.0);
+  EXPECT_LE(bMax, 95.0);
+  // The extremes are near the primaries and secondaries, so the ranges are used almost fully.
+  EXPECT_LT(aMin, -80.0);
+  EXPECT_GT(aMax, 90.0);
+  EXPECT_LT(bMin, -100.0);
+  EXPECT_GT(bMax, 90.0);
+}
+
+TEST(PrimsRgbToLab, WhiteBlackAndRefusals) {
+  float px[6] = {1, 1, 1, 0, 0, 0};
+  ASSERT_EQ(RGBToLab32f_C3R(px, 24, px, 24, {2, 1}), 0);
+  EXPECT_NEAR(px[0], 100.0f, 1e-3);
+  EXPECT_NEAR(px[1], 0.0f, 1e-3);
+  EXPECT_NEAR(px[2], 0.0f, 1e-3);
+  EXPECT_EQ(px[3], 0.0f);
+  EXPECT_EQ(px[4], 0.0f);
+  EXPECT_EQ(px[5], 0.0f);
+  float keep[3] = {0.2f, 0.4f, 0.6f};
+  EXPECT_EQ(RGBToLab32f_C3R(nullptr, 12, keep, 12, {1, 1}), kStsNullPtrErr);
+  EXPECT_EQ(RGBToLab32f_C3R(keep, 12, keep, 12, {1, 0}), kStsSizeErr);
+  EXPECT_EQ(RGBToLab32f_C3R(keep, 12, keep, -12, {1, 1}), kStsStepErr);
+  EXPECT_EQ(keep[0], 0.2f);
+  EXPECT_EQ(keep[2], 0.6f);
+}
+
+}  // namespace
