@@ -1,0 +1,34 @@
+#include "host/callback_context.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kxhost {
+
+namespace {
+
+CallbackContext g_context;
+
+[[noreturn]] void NoContext(const char* what) {
+  std::fprintf(stderr, "kxhost: a %s callback ran outside a CallScope\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+CallbackContext& CurrentCallbackContext() { return g_context; }
+
+HandleStore& CurrentHandleStore() {
+  if (!g_context.handles) NoContext("handle");
+  return *g_context.handles;
+}
+
+SuiteHost& CurrentSuiteHost() {
+  if (!g_context.suites) NoContext("suite");
+  return *g_context.suites;
+}
+
+CallScope::CallScope(const CallbackContext& context) : saved_(g_context) { g_context = context; }
+CallScope::~CallScope() { g_context = saved_; }
+
+}  // namespace kxhost

@@ -1,0 +1,23 @@
+#include "host/instance.h"
+
+namespace kxhost {
+
+Instance::Instance(Host& host, const Plugin& plugin) : host_(host), plugin_(plugin) {
+  platform_.hostWindow = &window_;
+  about_.platformData = &platform_;
+  record_.documentInfo = &documentInfo_;
+  record_.depth = 8;
+}
+
+int16_t Instance::Call(int16_t selector) {
+  record_.handleProcs = host_.handles.Procs();
+  record_.basicSuite = host_.suites.Suite();
+  about_.basicSuite = host_.suites.Suite();
+  result_ = kResultSentinel;
+  CallScope scope(host_.Context());
+  void* block = selector == kSelectorAbout ? static_cast<void*>(&about_) : &record_;
+  plugin_.entry()(selector, block, &data_, &result_);
+  return result_;
+}
+
+}  // namespace kxhost
