@@ -76,23 +76,25 @@ HostTempPlanes::HostTempPlanes(int32_t depthCode, int32_t channels, int32_t widt
       channels >= 3 && (depthCode == kHostDepth8u || depthCode == kHostDepth16u);
   if (!interleavedIntegers || width <= 0 || rows <= 0) return;
   for (int32_t k = 0; k < 3; ++k) {
-    planes_[k] = depthCode == kHostDepth8u
-                     ? static_cast<void*>(AllocTempPlane8u(width, rows, &steps_[k]))
-                     : static_cast<void*>(AllocTempPlane16u(width, rows, &steps_[k]));
-    if (!planes_[k]) {
-      for (int32_t i = 0; i < k; ++i) Release(i);
+    const bool ok = depthCode == kHostDepth8u
+                        ? (planes8u_[k] = AllocTempPlane8u(width, rows, &steps_[k])) != nullptr
+                        : (planes16u_[k] = AllocTempPlane16u(width, rows, &steps_[k])) != nullptr;
+    if (!ok) {
+      Free();
       throw NO_MEMORY_ERROR();
     }
   }
 }
 
-HostTempPlanes::~HostTempPlanes() {
-  for (int32_t k = 0; k < 3; ++k) Release(k);
-}
+HostTempPlanes::~HostTempPlanes() { Free(); }
 
-void HostTempPlanes::Release(int32_t k) {
-  FreePlane(planes_[k]);
-  planes_[k] = nullptr;
+void HostTempPlanes::Free() {
+  for (int32_t k = 0; k < 3; ++k) {
+    FreePlane(planes8u_[k]);
+    FreePlane(planes16u_[k]);
+    planes8u_[k] = nullptr;
+    planes16u_[k] = nullptr;
+  }
 }
 
 // ---- Row family --------------------------------------------------------------------------

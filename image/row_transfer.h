@@ -83,15 +83,14 @@ class HostTempPlanes {
   HostTempPlanes(const HostTempPlanes&) = delete;
   HostTempPlanes& operator=(const HostTempPlanes&) = delete;
 
-  // Frees plane k at once (the whole-image transfer gives memory back plane by plane).
-  void Release(int32_t k);
-
-  uint8_t* const* Planes8u() const { return reinterpret_cast<uint8_t* const*>(planes_); }
-  uint16_t* const* Planes16u() const { return reinterpret_cast<uint16_t* const*>(planes_); }
+  uint8_t* const* Planes8u() const { return planes8u_; }
+  uint16_t* const* Planes16u() const { return planes16u_; }
   const int32_t* Steps() const { return steps_; }
 
  private:
-  void* planes_[3] = {nullptr, nullptr, nullptr};
+  void Free();
+  uint8_t* planes8u_[3] = {nullptr, nullptr, nullptr};
+  uint16_t* planes16u_[3] = {nullptr, nullptr, nullptr};
   int32_t steps_[3] = {0, 0, 0};
 };
 
