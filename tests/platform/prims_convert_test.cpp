@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/prims/convert.h"
+#include "platform/prims/simd_path.h"
 
 namespace {
 
@@ -75,7 +76,14 @@ TEST(PrimsConvert, IntegerToFloatIsExactForEveryWidth) {
   }
 }
 
-TEST(PrimsConvert, FloatToIntegerTruncatesTowardZeroAndSaturates) {
+// The float-to-integer rows carry one form per vector path; each test runs on all of them.
+class PrimsConvertPaths : public ::testing::TestWithParam<kx::prims::SimdPath> {
+ protected:
+  void SetUp() override { kx::prims::ForceSimdPath(GetParam()); }
+  void TearDown() override { kx::prims::ResetSimdPath(); }
+};
+
+TEST_P(PrimsConvertPaths, FloatToIntegerTruncatesTowardZeroAndSaturates) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   struct Case {
@@ -116,7 +124,7 @@ TEST(PrimsConvert, FloatToIntegerTruncatesTowardZeroAndSaturates) {
   }
 }
 
-TEST(PrimsConvert, FloatToIntegerMatchesTheReferenceOnRandomRows) {
+TEST_P(PrimsConvertPaths, FloatToIntegerMatchesTheReferenceOnRandomRows) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-100.0f, 70000.0f);
   for (int32_t w : kWidths) {
@@ -134,6 +142,12 @@ TEST(PrimsConvert, FloatToIntegerMatchesTheReferenceOnRandomRows) {
     EXPECT_TRUE(d8.OutsideUntouched() && d16.OutsideUntouched()) << w;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, PrimsConvertPaths,
+                         ::testing::Values(kx::prims::SimdPath::kSse2, kx::prims::SimdPath::kAvx2),
+                         [](const ::testing::TestParamInfo<kx::prims::SimdPath>& i) {
+                           return i.param == kx::prims::SimdPath::kSse2 ? "Sse2" : "Avx2";
+                         });
 
 template <class T>
 void CheckSplitAndMerge(IppStatus (*split)(const T*, int32_t, T* const[3], int32_t, PlaneSize),
