@@ -204,6 +204,57 @@ class KxImage {
   // Computes e into this image, allocated like e.lhs when empty, over this image's planes.
   void AssignExpression(const ImageExpr& e);
 
+  // --- Gaussian blur and linear resize. A kernel the platform refuses (radius ceil(factor x
+  // sigma) not finite or too large, sigma not a finite positive number) is thrown as
+  // IppStatus; this image keeps the planes blurred before the failure.
+  // Brelloc's build: borderFlag 1 replicates the edge pixels, anything else reads the pixels
+  // around the image from memory (a margin of the radius on every side).
+  void GaussianBlurKx(const KxImage& s, float sigma, int32_t factor, uint8_t borderFlag);
+  // Ombrivane's build: always replicates the edge pixels.
+  void GaussianBlurKx(const KxImage& s, float sigma, int32_t factor);
+  // Wide blurs of large images on a reduced copy: while sigma > 4 and the smaller side > 500,
+  // sigma and both sides are halved; every plane is reduced, blurred and scaled back alike.
+  void GaussianBlurPyramid(const KxImage& s, float sigma, int32_t factor);
+  // Plane 0 of s resized linearly into plane 0 of this image, allocated with one plane of
+  // `size` when empty.
+  void ResizeLinear(const KxImage& s, PlaneSize size);
+
+  // --- Tone curves and look-up tables.
+  // The logistic curve of slope a and centre b, stretched so that 0..1 maps onto 0..1 and
+  // clamped there. Runs its reciprocal over whole plane blocks (row padding included), so
+  // this image must own its planes or be a channel or strip view of an image that does.
+  void SigmoidCurve(const KxImage& s, float a, float b);
+  void SigmoidCurve(float a, float b);
+  // Contrast around 0.5 of strength s, keeping 0, 0.5 and 1; a negative strength is the exact
+  // inverse curve; strengths within -0.5..0.5 (or not a number) copy.
+  void SigmoidalContrast(const KxImage& s, float strength);
+  void SigmoidalContrast(float strength);
+  // In place: plane 0 takes table[(int)(v x (n - 0.001))], the index held within 0..n - 1 (NaN
+  // reads entry 0); the other planes are only scaled by n - 0.001.
+  void ApplyLut(const float* table, int32_t n);
+  // Plane 0 of s through the cubic of the points (levels[k], values[k]) into plane 0 of this
+  // image, which must be allocated; n < 2 leaves it unchanged.
+  void ApplyCubicLut(const KxImage& s, const float* levels, const float* values, int32_t n);
+
+  // --- Colour transforms on planes 0-2 (the three planes of each image share plane 0's step).
+  // plane c = twist[c][0] s0 + twist[c][1] s1 + twist[c][2] s2 + twist[c][3]; this image is
+  // given s's channel count when it has fewer. Returns the primitive's status (-8 when either
+  // image has fewer than three planes, with nothing written).
+  IppStatus ApplyColourTwist(const KxImage& s, const float twist[3][4]);
+  IppStatus ApplyColourTwist(const float twist[3][4]);
+  // Adds planes until this image has other's channel count; for images that own their planes.
+  void GrowChannels(const KxImage& other);
+  // R, G, B in 0..1 to L* (0..100), a*, b* (sRGB, D65).
+  void RgbToLab(const KxImage& s);
+  void RgbToLab();
+  // CIE94-type difference of the L*a*b* image to one colour, weights (hue, chroma, lightness),
+  // into plane 0 (an empty destination gets one plane). In place, planes 1 and 2 keep a*, b*.
+  void ColourDistanceCie94(const KxImage& lab, const float reference[3], const float weights[3]);
+  void ColourDistanceCie94(const float reference[3], const float weights[3]);
+  // w x processed + (1 - w) x s, w from the luma of s (Rec. 601 for three planes, plane 0
+  // otherwise) in shadows, midtones and highlights, clamped to 0..1.
+  void TonalMaskBlend(const KxImage& s, const KxImage& processed, float shadows, float midtones, float highlights);
+
   BlendArgs MakeBlendPair(KxImage* other);
   BlendArgs MakeBlendArgs(KxImage* other, float weight);
   ImagePairWithInt MakeImagePairWithInt(KxImage* other, int32_t value);

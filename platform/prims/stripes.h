@@ -14,8 +14,9 @@
 
 namespace kx::prims {
 
-// Fewer pixels than this in a stripe cost less than waking a thread for it.
-constexpr int64_t kMinStripePixels = 1 << 15;
+// A stripe of fewer pixels costs less than waking a thread for it, above all on a machine
+// whose cores are busy with other work.
+constexpr int64_t kMinStripePixels = 1 << 18;
 
 inline int32_t StripeCount(int32_t rows, int32_t width, int32_t minRows, int64_t minPixels, int32_t cap) {
   const int64_t threads = omp_in_parallel() ? 1 : omp_get_max_threads();

@@ -226,19 +226,19 @@ TEST(PrimsGaussian, FlatPlaneIsExact) {
 }
 
 // In place gives the blur of the values held before the call, and neither that nor the
-// thread count changes a bit of the result.
+// thread count changes a bit of the result. The plane is large enough for several stripes.
 TEST(PrimsGaussian, InPlaceAndThreadCountGiveTheSameBits) {
   for (int32_t kernelSize : {5, 33, 129}) {
-    Plane src(70, 700);
+    Plane src(600, 1800);
     FillRandom(src, uint32_t(kernelSize));
-    Plane expected(70, 700);
+    Plane expected(600, 1800);
     {
       ThreadsGuard one(1);
       ASSERT_EQ(Blur(src, expected, kernelSize, float(kernelSize) / 8.0f), 0);
     }
     for (int threads : {2, 3, 8}) {
       ThreadsGuard t(threads);
-      Plane out(70, 700), inPlace = src;
+      Plane out(600, 1800), inPlace = src;
       ASSERT_EQ(Blur(src, out, kernelSize, float(kernelSize) / 8.0f), 0);
       ASSERT_EQ(Blur(inPlace, inPlace, kernelSize, float(kernelSize) / 8.0f), 0);
       EXPECT_EQ(out.data, expected.data) << threads << " threads, kernel " << kernelSize;

@@ -96,7 +96,8 @@ TEST_P(ResizeTest, MatchesBilinearReferenceWithSameBitsOnEveryPathAndThreadCount
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizeTest,
                          ::testing::Values(Case{1, 1, 7, 5}, Case{7, 5, 1, 1}, Case{501, 501, 250, 250},
                                            Case{250, 250, 501, 501}, Case{2001, 40, 500, 10}, Case{31, 97, 248, 776},
-                                           Case{100, 3, 37, 3}, Case{33, 65, 33, 65}));
+                                           Case{100, 3, 37, 3}, Case{33, 65, 33, 65},
+                                           Case{300, 225, 1200, 900}));
 
 // A flat plane stays flat to the bit, up and down, for every constant of the host's depths.
 TEST(PrimsResize, FlatPlaneIsExact) {
