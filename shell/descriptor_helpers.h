@@ -7,9 +7,13 @@
 // the test meets a version above the supported one and is left alone otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/hostapi/host_api.h"
+#include "shell/plugin_globals.h"
+#include "shell/scripting_keys.h"
 
 // The descriptor parameters (version 0) with both tables of version 0, a read table of at
 // least 18 and a write table of at least 16 procedures, all of them present. A negative
@@ -52,3 +56,30 @@ template <typename Proc>
 inline bool CallbackPresent(Proc* callback) {
   return callback != nullptr;
 }
+
+// ---- A filter's settings through the descriptor, walked from its key table ----------------
+
+// How a float key's value reaches its double field: as the host gave it, or rounded to the
+// nearest single-precision number (the float the run computes with) and widened again.
+enum class ScriptedFloats { AsGiven, RoundedToSingle };
+
+// The longest key table the routines below accept.
+constexpr size_t kMaxScriptedKeys = 16;
+
+// The start selector's read. When the descriptor procedures are usable: opens the descriptor
+// with the key list readOrder (keys' own order when readOrder is empty) and a 0 after it,
+// reads every key of the table that the descriptor holds into its field of block (other keys
+// are skipped), closes and disposes of the descriptor, then sets *queryDialog to the
+// play-info test. A close code other than 0 and -1715 (a listed key was absent) goes into the
+// result word. Returns the close code, 0 when nothing was opened.
+// Integers and booleans go straight into their fields, as do floats taken AsGiven, so a getter
+// that fails leaves there whatever it wrote. A float RoundedToSingle is stored only when its
+// getter succeeds: a failed getter's output is not trusted, and the field keeps its value.
+int16_t LoadScriptedKeys(PluginGlobals* g, uint8_t* queryDialog, void* block,
+                         std::span<const ScriptingKey> keys, std::span<const uint32_t> readOrder,
+                         ScriptedFloats floats);
+
+// The finish selector's write: every key of the table in table order into a new descriptor
+// that replaces the old one (recordInfo 0). Nothing is written when the procedures are not
+// usable or the writer cannot be opened. Always 0.
+int16_t StoreScriptedKeys(PluginGlobals* g, const void* block, std::span<const ScriptingKey> keys);

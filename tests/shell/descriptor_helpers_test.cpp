@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "shell/descriptor_host_fake.h"
+
 namespace {
 
 // What the fake host's procedures saw.
@@ -249,6 +251,157 @@ TEST(ProcTables, VersionCountAndProcedures) {
 TEST(Callbacks, PresentWhenNotNull) {
   EXPECT_TRUE(CallbackPresent(Unused));
   EXPECT_FALSE(CallbackPresent(static_cast<ColourServicesProc>(nullptr)));
+}
+
+}  // namespace
+
+// ---- Settings through the descriptor, walked from a key table ------------------------------
+
+
+namespace {
+
+struct Settings {
+  uint8_t queryDialog;
+  uint8_t pad[3];
+  int32_t count;
+  double amount;
+  double radius;
+  uint8_t on;
+};
+
+const ScriptingKey kSettingsKeys[] = {
+    {HostFourCC("CNT "), kDescTypeInteger, offsetof(Settings, count), 3.0},
+    {HostFourCC("AMNT"), kDescTypeFloat, offsetof(Settings, amount), 50.0},
+    {HostFourCC("RADS"), kDescTypeFloat, offsetof(Settings, radius), 2.0},
+    {HostFourCC("ON  "), kDescTypeBoolean, offsetof(Settings, on), 0.0},
+};
+
+class ScriptedKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteScriptingDefaults(&settings_, kSettingsKeys);
+    settings_.queryDialog = 7;
+    record_.descriptorParameters = &host_.params;
+    record_.handleProcs = &host_.handleProcs;
+    g_.result = &result_;
+    g_.filterRecord = &record_;
+  }
+  int16_t Load(std::span<const uint32_t> order = {}, ScriptedFloats floats = ScriptedFloats::AsGiven) {
+    return LoadScriptedKeys(&g_, &settings_.queryDialog, &settings_, kSettingsKeys, order, floats);
+  }
+
+  FakeDescriptorHost host_;
+  Settings settings_{};
+  HostFilterRecord record_{};
+  PluginGlobals g_{};
+  int16_t result_ = 0;
+};
+
+TEST_F(ScriptedKeys, ReadsTheKeysPresentSkipsOthersAndConsumesTheDescriptor) {
+  HostHandle d = host_.MakeDescriptor({FakeDescriptorHost::Float("RADS", 25.0),
+                                       FakeDescriptorHost::Integer("XTRA", 99),
+                                       FakeDescriptorHost::Boolean("ON  ", 1)});
+  host_.params.descriptor = d;
+  host_.params.playInfo = 1;
+  EXPECT_EQ(Load(), kResultKeyMissing);
+  EXPECT_EQ(result_, 0) << "-1715 is not an error";
+  EXPECT_EQ(settings_.radius, 25.0);
+  EXPECT_EQ(settings_.on, 1);
+  EXPECT_EQ(settings_.count, 3);
+  EXPECT_EQ(settings_.amount, 50.0);
+  EXPECT_EQ(settings_.queryDialog, 1);
+  EXPECT_EQ(host_.keyList, (std::vector<uint32_t>{HostFourCC("CNT "), HostFourCC("AMNT"),
+                                                   HostFourCC("RADS"), HostFourCC("ON  ")}));
+  EXPECT_EQ(host_.keysGot, (std::vector<uint32_t>{HostFourCC("RADS"), HostFourCC("ON  ")}));
+  EXPECT_FALSE(host_.Live(d));
+  EXPECT_EQ(host_.params.descriptor, nullptr);
+  EXPECT_EQ(host_.unexpectedCalls, 0);
+}
+
+TEST_F(ScriptedKeys, FloatsAsGivenOrRoundedToSingle) {
+  for (ScriptedFloats floats : {ScriptedFloats::AsGiven, ScriptedFloats::RoundedToSingle}) {
+    host_.params.descriptor = host_.MakeDescriptor({FakeDescriptorHost::Float("AMNT", 0.1),
+                                                    FakeDescriptorHost::Float("RADS", 33.3)});
+    Load({}, floats);
+    if (floats == ScriptedFloats::AsGiven) {
+      EXPECT_EQ(settings_.amount, 0.1);
+      EXPECT_EQ(settings_.radius, 33.3);
+    } else {
+      EXPECT_EQ(settings_.amount, 0.100000001490116119384765625);
+      EXPECT_EQ(settings_.radius, 33.299999237060546875);
+    }
+  }
+}
+
+TEST_F(ScriptedKeys, AFailedFloatGetterLeavesTheField) {
+  for (ScriptedFloats floats : {ScriptedFloats::AsGiven, ScriptedFloats::RoundedToSingle}) {
+    settings_.amount = 50.0;
+    // An integer entry under a float key: the fake's getFloat fails and writes nothing.
+    host_.params.descriptor = host_.MakeDescriptor({FakeDescriptorHost::Integer("AMNT", 5)});
+    Load({}, floats);
+    EXPECT_EQ(settings_.amount, 50.0);
+  }
+}
+
+TEST_F(ScriptedKeys, ReadOrderAndCloseErrors) {
+  const uint32_t order[] = {HostFourCC("ON  "), HostFourCC("RADS"), HostFourCC("AMNT"), HostFourCC("CNT ")};
+  host_.params.descriptor = host_.MakeDescriptor({});
+  host_.closeOverride = -1;
+  EXPECT_EQ(Load(order), -1);
+  EXPECT_EQ(result_, -1) << "a close error other than -1715 reaches the result word";
+  EXPECT_EQ(host_.keyList, std::vector<uint32_t>(std::begin(order), std::end(order)));
+}
+
+TEST_F(ScriptedKeys, NoUsableProceduresOrNoReaderLeaveTheSettings) {
+  HostHandle d = host_.MakeDescriptor({FakeDescriptorHost::Float("AMNT", 1.0)});
+  host_.params.descriptor = d;
+  host_.params.playInfo = 1;
+  host_.params.version = 1;
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(settings_.queryDialog, 7) << "unusable procedures keep the dialog state";
+  EXPECT_EQ(host_.readOpens, 0);
+  record_.descriptorParameters = nullptr;
+  EXPECT_EQ(Load(), 0);
+  record_.descriptorParameters = &host_.params;
+
+  host_.params.version = 0;
+  host_.failReadOpen = true;
+  EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(settings_.amount, 50.0);
+  EXPECT_EQ(settings_.queryDialog, 1) << "the play-info test is taken without a reader";
+  EXPECT_TRUE(host_.Live(d)) << "nothing opened, nothing disposed of";
+  EXPECT_EQ(host_.readCloses, 0);
+  EXPECT_EQ(result_, 0);
+}
+
+TEST_F(ScriptedKeys, StoreWritesEveryKeyInTableOrder) {
+  HostHandle old = host_.MakeDescriptor({});
+  host_.params.descriptor = old;
+  host_.params.recordInfo = 3;
+  settings_.count = -4;
+  settings_.amount = 0.25;
+  settings_.on = 1;
+  EXPECT_EQ(StoreScriptedKeys(&g_, &settings_, kSettingsKeys), 0);
+  EXPECT_FALSE(host_.Live(old));
+  ASSERT_NE(host_.params.descriptor, nullptr);
+  EXPECT_EQ(host_.params.recordInfo, 0);
+  const auto& e = host_.Entries(host_.params.descriptor);
+  ASSERT_EQ(e.size(), 4u);
+  for (size_t i = 0; i < e.size(); ++i) {
+    EXPECT_EQ(e[i].key, kSettingsKeys[i].key);
+    EXPECT_EQ(e[i].type, kSettingsKeys[i].type);
+  }
+  EXPECT_EQ(e[0].i, -4);
+  EXPECT_EQ(e[1].f, 0.25);
+  EXPECT_EQ(e[2].f, 2.0);
+  EXPECT_EQ(e[3].b, 1);
+
+  // A writer that cannot be opened leaves the descriptor the host has.
+  HostHandle kept = host_.params.descriptor;
+  host_.failWriteOpen = true;
+  EXPECT_EQ(StoreScriptedKeys(&g_, &settings_, kSettingsKeys), 0);
+  EXPECT_EQ(host_.params.descriptor, kept);
+  EXPECT_TRUE(host_.Live(kept));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <string>
 
 #include "host/host.h"
 #include "platform/win32/global_memory.h"
@@ -133,10 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, EmulatedHandles,
                                            HandleProcsVariant::Version2, HandleProcsVariant::Count7,
                                            HandleProcsVariant::NullSetSize,
                                            HandleProcsVariant::NullLock,
-                                           HandleProcsVariant::NullUnlock),
-                         [](const auto& info) {
-                           return std::string(kxhost::HandleProcsVariantName(info.param));
-                         });
+                                           HandleProcsVariant::NullUnlock));
 
 TEST_F(HostHandles, EmulatedHandleIsATaggedRecordInItsOwnLockedBlock) {
   HostHandle h = EmulatedNewHandle(16);

@@ -1,0 +1,117 @@
+#include <algorithm>
+#include <new>
+
+#include "image/no_memory_error.h"
+#include "shell/host_coordinates.h"
+#include "tonalmask/ombrivane_entry.h"
+#include "tonalmask/tonal_mask_run.h"
+
+namespace {
+
+// The layer-mask plane: Ombrivane's only output, whatever the input planes.
+constexpr int16_t kLayerMaskPlane = 4;
+
+// The buffer slots are never filled by this filter; they are emptied all the same, in the
+// order they have always been released.
+void ReleaseHostBuffers(PluginGlobals* g) {
+  for (int slot : {2, 1, 0, 3}) {
+    if (g->buffers[slot]) {
+      g->bufferSuite->dispose(&g->buffers[slot]);
+      g->buffers[slot] = nullptr;
+    }
+  }
+}
+
+bool DepthCode(int32_t depth, int32_t* code) {
+  switch (depth) {
+    case 8: *code = kHostDepth8u; return true;
+    case 16: *code = kHostDepth16u; return true;
+    case 32: *code = kHostDepth32f; return true;
+    default: return false;
+  }
+}
+
+// Input planes read: grey (with or without its transparency plane) is one plane, colour the
+// first three.
+int16_t InputPlaneCount(int16_t imagePlanes) {
+  if (imagePlanes == 2) return 1;
+  return std::min<int16_t>(imagePlanes, 3);
+}
+
+TonalMaskSettings SettingsOf(const OmbrivaneParameters& p) {
+  return {float(p.centre), float(p.level), float(p.gain),        float(p.radius),
+          float(p.blurSigma), p.mode,      uint8_t(p.autoLevels ? 1 : 0)};
+}
+
+// Asks the host once for the rows just requested and runs on them.
+void RequestAndRun(PluginGlobals* g, const HostBufferDesc& shape,
+                   const TonalMaskSettings& settings) {
+  HostFilterRecord* record = g->filterRecord;
+  if (const int16_t err = record->advanceState()) {
+    *g->result = err;
+    return;
+  }
+  if (!record->inData || !record->outData) {
+    *g->result = kResultFailure;
+    return;
+  }
+  HostBufferDesc desc = shape;
+  desc.inData = record->inData;
+  desc.outData = record->outData;
+  desc.inRowBytes = record->inRowBytes;
+  desc.outRowBytes = record->outRowBytes;
+  RunTonalMask(&desc, &settings);
+}
+
+}  // namespace
+
+void OnStart(PluginGlobals* g) {
+  OmbrivaneParameters* p = EnsureParameterBlock(g);
+  if (!p) return;
+  LoadScriptedParameters(g);
+  HostFilterRecord* record = g->filterRecord;
+  g->documentInfo = record->documentInfo;
+  ReleaseHostBuffers(g);
+  if (*g->result != 0) return;
+
+  // Only what the run can scale and read is requested at all.
+  HostBufferDesc shape;
+  shape.planeCount = InputPlaneCount(record->imagePlanes);
+  if (!DepthCode(record->depth, &shape.depthCode) || shape.planeCount < 1) {
+    *g->result = kResultFailure;
+    return;
+  }
+  if (!record->advanceState) {
+    *g->result = kResultMissingSuite;
+    return;
+  }
+
+  // The host delivers the rows of the rectangle requested, which is the image without a
+  // selection and the selection's bounds with one: the run covers exactly those rows.
+  const HostRect rect = ReadFilterRect();
+  WriteInRect(rect);
+  WriteOutRect(rect);
+  shape.width = rect.right - rect.left;
+  shape.height = rect.bottom - rect.top;
+  record->inLoPlane = 0;
+  record->inHiPlane = int16_t(shape.planeCount - 1);
+  record->outLoPlane = kLayerMaskPlane;
+  record->outHiPlane = kLayerMaskPlane;
+  if (shape.width <= 0 || shape.height <= 0) return;  // nothing to compute
+
+  // Taken before the host's call, which may move the unlocked parameter block.
+  const TonalMaskSettings settings = SettingsOf(*p);
+  try {
+    RequestAndRun(g, shape, settings);
+  } catch (const NO_MEMORY_ERROR&) {
+    *g->result = kResultNoMemory;
+  } catch (const std::bad_alloc&) {
+    *g->result = kResultNoMemory;
+  }
+}
+
+void OnContinue() {
+  const HostRect empty{0, 0, 0, 0};
+  WriteInRect(empty);
+  WriteOutRect(empty);
+}
