@@ -28,6 +28,11 @@ SuiteHost& CurrentSuiteHost() {
   return *g_context.suites;
 }
 
+DescriptorHost& CurrentDescriptorHost() {
+  if (!g_context.descriptors) NoContext("descriptor");
+  return *g_context.descriptors;
+}
+
 CallScope::CallScope(const CallbackContext& context) : saved_(g_context) { g_context = context; }
 CallScope::~CallScope() { g_context = saved_; }
 

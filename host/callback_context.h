@@ -5,12 +5,14 @@
 
 namespace kxhost {
 
+class DescriptorHost;
 class HandleStore;
 class SuiteHost;
 
 struct CallbackContext {
   HandleStore* handles = nullptr;
   SuiteHost* suites = nullptr;
+  DescriptorHost* descriptors = nullptr;
 };
 
 // The objects that the callbacks act on now. A callback that finds its object missing
@@ -18,6 +20,7 @@ struct CallbackContext {
 CallbackContext& CurrentCallbackContext();
 HandleStore& CurrentHandleStore();
 SuiteHost& CurrentSuiteHost();
+DescriptorHost& CurrentDescriptorHost();
 
 class CallScope {
  public:

@@ -1,8 +1,9 @@
-// One editor process as the test host plays it: the handle memory and the suites that every
-// instance it drives shares.
+// One editor process as the test host plays it: the handle memory, the suites and the
+// descriptor procedures that every instance it drives shares.
 #pragma once
 
 #include "host/callback_context.h"
+#include "host/descriptor_host.h"
 #include "host/handle_store.h"
 #include "host/suite_host.h"
 
@@ -12,8 +13,9 @@ class Host {
  public:
   HandleStore handles;
   SuiteHost suites;
+  DescriptorHost descriptors{handles};
 
-  CallbackContext Context() { return {&handles, &suites}; }
+  CallbackContext Context() { return {&handles, &suites, &descriptors}; }
 };
 
 }  // namespace kxhost

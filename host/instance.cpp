@@ -2,11 +2,21 @@
 
 namespace kxhost {
 
-Instance::Instance(Host& host, const Plugin& plugin) : host_(host), plugin_(plugin) {
+namespace {
+
+// An instance with no document behind it has no rows to give.
+int16_t DeliverNothing() { return kResultOk; }
+
+}  // namespace
+
+Instance::Instance(Host& host, const Plugin& plugin)
+    : host_(host), plugin_(plugin), descriptorParams_(host.descriptors.NewParams()) {
   platform_.hostWindow = &window_;
   about_.platformData = &platform_;
   record_.documentInfo = &documentInfo_;
   record_.depth = 8;
+  record_.descriptorParameters = &descriptorParams_;
+  record_.advanceState = DeliverNothing;
 }
 
 int16_t Instance::Call(int16_t selector) {

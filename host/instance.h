@@ -1,7 +1,9 @@
 // One filter instance: the filter record, the data word the plug-in keeps its globals handle
 // in, the parameters handle (in the record) and the result word, kept between calls the way
-// the editor keeps them. Each call refreshes the record's tables from the host, presets the
-// result word to a sentinel and calls the entry inside a CallScope.
+// the editor keeps them. The record carries descriptor parameters over the host's descriptor
+// procedures (no descriptor until a run puts one in) and an advanceState that delivers no
+// rows until a run takes it over. Each call refreshes the record's tables from the host,
+// presets the result word to a sentinel and calls the entry inside a CallScope.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +29,10 @@ class Instance {
   // returns the result word.
   int16_t Call(int16_t selector);
 
+  Host& host() { return host_; }
   HostFilterRecord& record() { return record_; }
   HostAboutRecord& about() { return about_; }
+  HostDescriptorParams& descriptorParams() { return descriptorParams_; }
   intptr_t data() const { return data_; }
   void set_data(intptr_t data) { data_ = data; }
   HostHandle globals() const { return reinterpret_cast<HostHandle>(data_); }
@@ -44,6 +48,7 @@ class Instance {
   int window_ = 0;  // stands in for the editor's window in the About record
   HostPlatformData platform_{};
   HostAboutRecord about_{};
+  HostDescriptorParams descriptorParams_;
   intptr_t data_ = 0;
   int16_t result_ = 0;
   uint64_t documentInfo_ = kDocumentInfoValue;
