@@ -12,10 +12,9 @@ void Pre(KxImage& image, const HostBufferDesc* desc) {
 
 void Post(KxImage& result, KxImage& base, float opacity, uint8_t colourFlag,
           const HostBufferDesc* desc, uint8_t blendFlag) {
-  (void)colourFlag;
   const StripGeometry g = StripGeometry::For(result.height, base.height);
   const bool blend = blendFlag == 1 && opacity < 1.0f;
   kx::ParallelFor(g.stripCount, [&](int64_t strip) {
-    ExportHostStrip(result, base, blend, opacity, g, int32_t(strip), *desc);
+    ExportHostStrip(result, base, colourFlag == 1, blend, opacity, g, int32_t(strip), *desc);
   });
 }

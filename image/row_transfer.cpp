@@ -249,10 +249,24 @@ bool HasRows(const KxImage& image) { return !image.IsEmpty() && image.height > 0
 
 }  // namespace
 
+const float RgbToYCbCrTwist[3][4] = {
+    {0.299f, 0.587f, 0.114f, 0.0f},
+    {-0.169f, -0.331f, 0.5f, 0.0f},
+    {0.5f, -0.419f, -0.081f, 0.0f},
+};
+
+const float YCbCrToRgbTwist[3][4] = {
+    {1.0f, -0.0009f, 1.4017f, 0.0f},
+    {1.0f, -0.3437f, -0.7142f, 0.0f},
+    {1.0f, 1.7722f, 0.001f, 0.0f},
+};
+
 void ImportHostStrip(KxImage& importDst, const StripGeometry& g, int32_t strip,
-                     const HostBufferDesc& desc) {
+                     const HostBufferDesc& desc, KxImage* ycbcrDst) {
   if (!HasRows(importDst)) return;
+  if (ycbcrDst && !HasRows(*ycbcrDst)) ycbcrDst = nullptr;
   KxImage si = StripView(importDst, g, strip, importDst.width);
+  KxImage sc = ycbcrDst ? StripView(*ycbcrDst, g, strip, importDst.width) : KxImage();
   const int32_t k = SubStripCount(si.height);
   if (k <= 0) return;
   const HostTempPlanes t(desc.depthCode, importDst.channels, importDst.width, kSubStripRows);
@@ -260,11 +274,12 @@ void ImportHostStrip(KxImage& importDst, const StripGeometry& g, int32_t strip,
   for (int32_t j = 0; j < k; ++j) {
     KxImage vi = SubStripView(si, j, k);
     ImportScaled(vi, t, p, desc.inRowBytes, desc.depthCode);
+    if (ycbcrDst) SubStripView(sc, j, k).ApplyColourTwist(vi, RgbToYCbCrTwist);
     p = HostRowAt(p, desc.inRowBytes, vi.height);
   }
 }
 
-void ExportHostStrip(KxImage& result, KxImage& base, bool blend, float opacity,
+void ExportHostStrip(KxImage& result, KxImage& base, bool fromYCbCr, bool blend, float opacity,
                      const StripGeometry& g, int32_t strip, const HostBufferDesc& desc) {
   if (!HasRows(result) || !HasRows(base)) return;
   KxImage sb = StripView(base, g, strip, base.width);
@@ -277,6 +292,7 @@ void ExportHostStrip(KxImage& result, KxImage& base, bool blend, float opacity,
   for (int32_t j = 0; j < k; ++j) {
     KxImage vb = SubStripView(sb, j, k);
     KxImage vr = SubStripView(sr, j, k);
+    if (fromYCbCr) vr.ApplyColourTwist(YCbCrToRgbTwist);
     if (blend) {
       vr.ClampToRange(1.0f);
       vr.MultiplyByConstant(opacity);

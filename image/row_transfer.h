@@ -123,13 +123,21 @@ void ExportScaled(KxImage& v, const HostTempPlanes& t, void* dst, int32_t rowByt
 // the schedule. Both throw NO_MEMORY_ERROR when the temporaries cannot be had, and do
 // nothing for an empty image.
 
-// importDst's strip from the host input, scaled into 0..1.
-void ImportHostStrip(KxImage& importDst, const StripGeometry& g, int32_t strip,
-                     const HostBufferDesc& desc);
+// The colour twists of the strip transfers, rows (c0, c1, c2, offset): output plane c from
+// input planes 0-2. Cb and Cr are centred at 0; each matrix is the other's inverse.
+extern const float RgbToYCbCrTwist[3][4];
+extern const float YCbCrToRgbTwist[3][4];
 
-// result's strip into the host output. Per sub-strip: with blend, result becomes
-// clamp01(result) x opacity + base x (1 - opacity), and base keeps base x (1 - opacity); then
-// result is scaled to the host range in place and exported. Strip views of both images are
-// cut with the geometry and base's width.
-void ExportHostStrip(KxImage& result, KxImage& base, bool blend, float opacity,
+// importDst's strip from the host input, scaled into 0..1. With ycbcrDst (three planes of
+// importDst's size, or importDst itself), every imported sub-strip is also written into the
+// same rows of ycbcrDst in YCbCr (RgbToYCbCrTwist).
+void ImportHostStrip(KxImage& importDst, const StripGeometry& g, int32_t strip,
+                     const HostBufferDesc& desc, KxImage* ycbcrDst = nullptr);
+
+// result's strip into the host output. Per sub-strip: with fromYCbCr, result is turned back
+// into RGB in place (YCbCrToRgbTwist); then with blend, result becomes clamp01(result) x
+// opacity + base x (1 - opacity), and base keeps base x (1 - opacity); then result is scaled
+// to the host range in place and exported. Strip views of both images are cut with the
+// geometry and base's width.
+void ExportHostStrip(KxImage& result, KxImage& base, bool fromYCbCr, bool blend, float opacity,
                      const StripGeometry& g, int32_t strip, const HostBufferDesc& desc);

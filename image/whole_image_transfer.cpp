@@ -2,18 +2,6 @@
 
 #include "image/strip_geometry.h"
 
-const float RgbToYCbCrTwist[3][4] = {
-    {0.299f, 0.587f, 0.114f, 0.0f},
-    {-0.169f, -0.331f, 0.5f, 0.0f},
-    {0.5f, -0.419f, -0.081f, 0.0f},
-};
-
-const float YCbCrToRgbTwist[3][4] = {
-    {1.0f, -0.0009f, 1.4017f, 0.0f},
-    {1.0f, -0.3437f, -0.7142f, 0.0f},
-    {1.0f, 1.7722f, 0.001f, 0.0f},
-};
-
 namespace {
 
 bool HasHostForm(int32_t planes) { return planes == 1 || planes == 3; }
@@ -58,7 +46,12 @@ void PreSerial(KxImage& colourDst, KxImage& importDst, uint8_t colourFlag,
                const HostBufferDesc* desc) {
   // The strip count follows importDst: colourDst may be empty when no twist is asked for.
   const StripGeometry g = StripGeometry::For(importDst.height);
-  for (int32_t strip = 0; strip < g.stripCount; ++strip) ImportHostStrip(importDst, g, strip, *desc);
-  (void)colourDst;
-  (void)colourFlag;
+  KxImage* ycbcr = nullptr;
+  if (colourFlag == 1) {
+    if (colourDst.IsEmpty()) colourDst.Allocate(importDst.Size(), 3);
+    ycbcr = &colourDst;
+  }
+  for (int32_t strip = 0; strip < g.stripCount; ++strip) {
+    ImportHostStrip(importDst, g, strip, *desc, ycbcr);
+  }
 }

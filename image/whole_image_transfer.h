@@ -10,11 +10,6 @@
 #include "image/KxImage.h"
 #include "image/row_transfer.h"
 
-// Rows (c0, c1, c2, offset): output plane c from input planes 0-2. Cb and Cr are centred at
-// 0; each matrix is the other's inverse.
-extern const float RgbToYCbCrTwist[3][4];
-extern const float YCbCrToRgbTwist[3][4];
-
 // A new image of {width, height} with planeCount planes holding the host input unscaled
 // (0..255, 0..32768 or floats). Only 1 or 3 planes and depthCode 0..2 are read; any other
 // combination leaves the planes unwritten.
@@ -26,7 +21,8 @@ KxImage ImportHostBuffer(const HostBufferDesc* desc);
 void ExportHostBuffer(const KxImage& image, const HostBufferDesc* desc);
 
 // importDst = the scaled host input, strip by strip as Pre cuts it (the strip count follows
-// importDst's height). With colourFlag 1, colourDst = the YCbCr form of importDst (allocated
-// when empty; it may be importDst itself); otherwise colourDst is not touched.
+// importDst's height). With colourFlag 1, colourDst = the YCbCr form of importDst (RgbToYCbCrTwist;
+// an empty colourDst gets three planes of importDst's size; it may be importDst itself, which
+// then ends in YCbCr); otherwise colourDst is not touched.
 void PreSerial(KxImage& colourDst, KxImage& importDst, uint8_t colourFlag,
                const HostBufferDesc* desc);

@@ -151,6 +151,37 @@ TEST(HostTransfer, PostBlendsOnlyWhenAskedAndBelowFullOpacity) {
   }
 }
 
+TEST(HostTransfer, PostTurnsYCbCrBackIntoRgbBeforeTheBlend) {
+  // (Y, Cb, Cr) = (0.5, 0, 0) is grey 0.5; (0.5, 0.1, -0.1) is checked against the matrix.
+  const float ycc[2][3] = {{0.5f, 0.0f, 0.0f}, {0.5f, 0.1f, -0.1f}};
+  for (uint8_t blendFlag : {0, 1}) {
+    HostRows host(2, 1, 3, 2);
+    KxImage result(2, 1, 3), base(2, 1, 3);
+    for (int32_t x = 0; x < 2; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        result.Row(c, 0)[x] = ycc[x][c];
+        base.Row(c, 0)[x] = 0.8f;
+      }
+    const HostBufferDesc d = host.OutDesc();
+    Post(result, base, 0.5f, 1, &d, blendFlag);
+    for (int32_t x = 0; x < 2; ++x)
+      for (int32_t c = 0; c < 3; ++c) {
+        const float* m = YCbCrToRgbTwist[c];
+        const float rgb = m[0] * ycc[x][0] + m[1] * ycc[x][1] + m[2] * ycc[x][2] + m[3];
+        const float want = blendFlag ? std::fmin(std::fmax(rgb, 0.0f), 1.0f) * 0.5f + 0.8f * 0.5f : rgb;
+        EXPECT_EQ(host.Get(x, 0, c), want) << int(blendFlag) << " pixel " << x << " plane " << c;
+      }
+    if (!blendFlag) EXPECT_EQ(host.Get(0, 0, 0), 0.5f);
+  }
+  // At 8 bits the grey pixel is written as 127 in every sample.
+  HostRows host8(1, 1, 3, 0);
+  KxImage grey(1, 1, 3);
+  for (int32_t c = 0; c < 3; ++c) grey.Row(c, 0)[0] = ycc[0][c];
+  const HostBufferDesc d8 = host8.OutDesc();
+  Post(grey, grey, 0.0f, 1, &d8, 0);
+  for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(host8.Get(0, 0, c), 127.0f);
+}
+
 // ---- Every row once, nothing outside -------------------------------------------------------
 
 struct Layout {

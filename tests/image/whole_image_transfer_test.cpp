@@ -114,4 +114,25 @@ TEST(PreSerial, WithoutTheTwistImportsAsPreAndLeavesAnEmptyColourImageAlone) {
   }
 }
 
+TEST(PreSerial, TheTwistWritesYCbCrBesideOrInPlaceOfTheImportedRgb) {
+  HostRows in(2, 1, 3, kHostDepth8u);
+  const float rgb[2][3] = {{255, 255, 255}, {255, 0, 0}};
+  const float ycc[2][3] = {{1.0f, 0.0f, 0.0f}, {0.299f, -0.169f, 0.5f}};
+  for (int32_t x = 0; x < 2; ++x)
+    for (int32_t c = 0; c < 3; ++c) in.Set(x, 0, c, rgb[x][c]);
+  const HostBufferDesc d = in.InDesc();
+
+  KxImage imported(2, 1, 3), colour;  // an empty colour image gets three planes
+  PreSerial(colour, imported, 1, &d);
+  ASSERT_EQ(colour.channels, 3);
+  KxImage same(2, 1, 3);
+  PreSerial(same, same, 1, &d);
+  for (int32_t x = 0; x < 2; ++x)
+    for (int32_t c = 0; c < 3; ++c) {
+      EXPECT_EQ(imported.Row(c, 0)[x], rgb[x][c] / 255.0f);
+      EXPECT_NEAR(colour.Row(c, 0)[x], ycc[x][c], 1e-6f);
+      EXPECT_EQ(BitsOf(same.Row(c, 0)[x]), BitsOf(colour.Row(c, 0)[x]));
+    }
+}
+
 }  // namespace
