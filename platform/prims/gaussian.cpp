@@ -47,6 +47,10 @@ constexpr int64_t kAlign = 64;
 constexpr int32_t kRowAlignFloats = 16;
 // A stripe shorter than this spends more time filling its ring than filtering.
 constexpr int32_t kMinStripeRows = 64;
+// The column pass runs over a batch of output rows one tile of columns at a time, so that the
+// tile of every row it reads stays in the first-level cache while the batch reuses it.
+constexpr int32_t kBatchRows = 32;
+constexpr int32_t kTileBudgetFloats = 8192;
 constexpr int32_t kMaxStripes = 64;
 
 constexpr int64_t AlignUp(int64_t n, int64_t a) { return (n + a - 1) / a * a; }
@@ -62,7 +66,7 @@ struct Layout {
   int32_t kx = 0, ky = 0;  // taps on each side after folding
   int32_t rowFloats = 0;   // a filtered row, the width rounded up to kRowAlignFloats
   int32_t padFloats = 0;   // a source row with kx samples on each side and vector slack
-  int32_t ringRows = 0;    // filtered rows kept for the column pass
+  int32_t ringRows = 0;    // filtered rows kept for the column pass: a batch and ky on each side
   int32_t haloRows = 0;    // filtered rows of neighbouring stripes (in-place filtering)
   int32_t stripes = 0;     // how many stripes the buffer has room for
   int64_t padOffset = 0, ringOffset = 0, haloOffset = 0, rowPtrOffset = 0, tapOffset = 0;
@@ -95,7 +99,7 @@ Layout MakeLayout(PlaneSize roi, int32_t kernelSize) {
   l.ky = std::min(l.radius, roi.height - 1);
   l.rowFloats = int32_t(AlignUp(roi.width, kRowAlignFloats));
   l.padFloats = int32_t(AlignUp(int64_t(l.rowFloats) + 2 * int64_t(l.kx), kRowAlignFloats));
-  l.ringRows = 2 * l.ky + 1;
+  l.ringRows = 2 * l.ky + kBatchRows;
   l.stripes = StripeCapacity(roi.height, l.ky);
   l.haloRows = l.stripes > 1 ? 2 * l.ky : 0;
   int64_t at = 0;
@@ -108,7 +112,7 @@ Layout MakeLayout(PlaneSize roi, int32_t kernelSize) {
   l.rowPtrOffset = at;
   at = AlignUp(at + int64_t(l.ringRows) * int64_t(sizeof(float*)), kAlign);
   l.tapOffset = at;
-  at = AlignUp(at + int64_t(l.ringRows) * int64_t(sizeof(float*)), kAlign);
+  at = AlignUp(at + int64_t(kBatchRows) * (2 * int64_t(l.ky) + 1) * int64_t(sizeof(float*)), kAlign);
   l.slotBytes = at;
   l.specBytes = kWeightsOffset + (int64_t(l.kx) + 1 + int64_t(l.ky) + 1) * 4;
   l.bufferBytes = l.slotBytes * l.stripes;
@@ -141,7 +145,7 @@ void FillWeights(double sigma, int32_t r, int32_t kFold, float* w) {
 
 struct Kernels {
   void (*row)(const float*, float*, int32_t, const float*, int32_t);
-  void (*column)(const float* const*, float*, int32_t, const float*, int32_t);
+  void (*column)(const float* const*, int32_t, float*, int32_t, const float*, int32_t);
 };
 
 Kernels PickKernels() {
@@ -166,6 +170,7 @@ struct Job {
   Layout layout;
   uint8_t* buffer;
   int32_t ringRows;  // rows of the ring in use: with the replicated border never more than height
+  int32_t tileFloats;  // columns per tile of the column pass
   int32_t stripes;
   bool inPlace;
   Kernels kernels;
@@ -220,23 +225,37 @@ struct Job {
     for (int32_t j = b; j < std::min(height, b + ky); ++j) FilterRow(s, j, HaloRow(s, j));
   }
 
+  // Makes physical row j available to the column pass: filtered into the ring, or taken from
+  // the halo when a neighbouring stripe owns it.
+  void MakeRow(int32_t s, int32_t j) const {
+    if (Foreign(s, j)) {
+      *RowPtr(s, j) = HaloRow(s, j);
+    } else {
+      float* out = Ring(s, j);
+      FilterRow(s, j, out);
+      *RowPtr(s, j) = out;
+    }
+  }
+
   void RunStripe(int32_t s) const {
     const int32_t a = StripeBegin(s), b = StripeBegin(s + 1);
     if (a >= b) return;
-    const float** taps = reinterpret_cast<const float**>(Slot(s) + layout.tapOffset);
+    const int32_t taps = 2 * ky + 1;
+    const float** tapTable = reinterpret_cast<const float**>(Slot(s) + layout.tapOffset);
     int32_t next = Physical(a - ky);  // the next physical row to make available
-    for (int32_t y = a; y < b; ++y) {
-      for (const int32_t last = Physical(y + ky); next <= last; ++next) {
-        if (Foreign(s, next)) {
-          *RowPtr(s, next) = HaloRow(s, next);
-        } else {
-          float* out = Ring(s, next);
-          FilterRow(s, next, out);
-          *RowPtr(s, next) = out;
+    for (int32_t y0 = a; y0 < b; y0 += kBatchRows) {
+      const int32_t y1 = std::min(b, y0 + kBatchRows);
+      // Every source row of the batch is read before any of its output rows is written.
+      for (const int32_t last = Physical(y1 - 1 + ky); next <= last; ++next) MakeRow(s, next);
+      for (int32_t y = y0; y < y1; ++y)
+        for (int32_t k = -ky; k <= ky; ++k) tapTable[(y - y0) * taps + k + ky] = *RowPtr(s, Physical(y + k));
+      for (int32_t x = 0; x < width; x += tileFloats) {
+        const int32_t n = std::min(tileFloats, width - x);
+        for (int32_t y = y0; y < y1; ++y) {
+          float* out = reinterpret_cast<float*>(dst + y * dstStep) + x;
+          kernels.column(tapTable + (y - y0) * taps, x, out, n, wy, ky);
         }
       }
-      for (int32_t k = -ky; k <= ky; ++k) taps[k + ky] = *RowPtr(s, Physical(y + k));
-      kernels.column(taps, reinterpret_cast<float*>(dst + y * dstStep), width, wy, ky);
     }
   }
 };
@@ -304,7 +323,9 @@ IppStatus FilterGaussianBorder(const float* src, int32_t srcStep, float* dst, in
   // The buffer was cut for the set-up's region; a smaller region uses the same slots.
   job.layout = MakeLayout(h.roi, h.kernelSize);
   job.buffer = buffer;
-  job.ringRows = h.border == kBorderReplicate ? std::min(2 * h.ky + 1, roi.height) : 2 * h.ky + 1;
+  job.ringRows = h.border == kBorderReplicate ? std::min(job.layout.ringRows, roi.height) : job.layout.ringRows;
+  job.tileFloats = int32_t(std::clamp<int64_t>(kTileBudgetFloats / job.layout.ringRows / kRowAlignFloats * kRowAlignFloats,
+                                               kRowAlignFloats, 256));
   job.stripes = kx::prims::StripeCount(roi.height, roi.width, std::max(kMinStripeRows, 2 * h.ky + 1),
                                        kx::prims::kMinStripePixels, job.layout.stripes);
   job.inPlace = job.stripes > 1 && Overlaps(job.src, srcStep, job.dst, dstStep, roi);

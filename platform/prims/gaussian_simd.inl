@@ -61,11 +61,13 @@ static inline __attribute__((always_inline)) V GaussColumnVector(const float* co
   return c - a;
 }
 
-// count outputs from the 2K + 1 rows taps[0..2K] (taps[K] the centre row). The rows are
-// readable up to count rounded up to a multiple of kLanes; out receives exactly count floats.
-void GaussColumnPass(const float* const* taps, float* out, int32_t count, const float* w, int32_t K) {
-  int32_t x = 0;
-  for (; x + 4 * kLanes <= count; x += 4 * kLanes) {
+// count outputs from columns x0 .. x0 + count - 1 of the 2K + 1 rows taps[0..2K] (taps[K] the
+// centre row). The rows are readable up to x0 + count rounded up to a multiple of kLanes; out
+// receives exactly count floats.
+void GaussColumnPass(const float* const* taps, int32_t x0, float* out, int32_t count, const float* w, int32_t K) {
+  int32_t i = 0;
+  for (; i + 4 * kLanes <= count; i += 4 * kLanes) {
+    const int32_t x = x0 + i;
     const V c0 = LoadV(taps[K] + x), c1 = LoadV(taps[K] + x + kLanes);
     const V c2 = LoadV(taps[K] + x + 2 * kLanes), c3 = LoadV(taps[K] + x + 3 * kLanes);
     const V d0 = c0 + c0, d1 = c1 + c1, d2 = c2 + c2, d3 = c3 + c3;
@@ -79,15 +81,15 @@ void GaussColumnPass(const float* const* taps, float* out, int32_t count, const 
       a2 += wk * (d2 - (LoadV(r + 2 * kLanes) + LoadV(l + 2 * kLanes)));
       a3 += wk * (d3 - (LoadV(r + 3 * kLanes) + LoadV(l + 3 * kLanes)));
     }
-    StoreV(out + x, c0 - a0);
-    StoreV(out + x + kLanes, c1 - a1);
-    StoreV(out + x + 2 * kLanes, c2 - a2);
-    StoreV(out + x + 3 * kLanes, c3 - a3);
+    StoreV(out + i, c0 - a0);
+    StoreV(out + i + kLanes, c1 - a1);
+    StoreV(out + i + 2 * kLanes, c2 - a2);
+    StoreV(out + i + 3 * kLanes, c3 - a3);
   }
-  for (; x + kLanes <= count; x += kLanes) StoreV(out + x, GaussColumnVector(taps, x, w, K));
-  if (x < count) {
+  for (; i + kLanes <= count; i += kLanes) StoreV(out + i, GaussColumnVector(taps, x0 + i, w, K));
+  if (i < count) {
     float tail[kLanes];
-    StoreV(tail, GaussColumnVector(taps, x, w, K));
-    __builtin_memcpy(out + x, tail, sizeof(float) * size_t(count - x));
+    StoreV(tail, GaussColumnVector(taps, x0 + i, w, K));
+    __builtin_memcpy(out + i, tail, sizeof(float) * size_t(count - i));
   }
 }

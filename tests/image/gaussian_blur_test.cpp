@@ -14,7 +14,7 @@
 namespace {
 
 float Noise(int c, int x, int y) {
-  uint32_t h = uint32_t(c * 7919 + x * 104729 + y * 1299709);
+  uint32_t h = uint32_t(c) * 7919u + uint32_t(x) * 104729u + uint32_t(y) * 1299709u;
   h ^= h >> 13;
   h *= 0x5bd1e995u;
   h ^= h >> 15;
