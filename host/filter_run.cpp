@@ -99,7 +99,7 @@ RunReport FilterRun::Run(const RunOptions& options) {
   record_.imageSize = {int16_t(h), int16_t(w)};
   record_.wholeSize = record_.imageSize;
   record_.floatCoord = {0, 0};
-  record_.imagePlanes = int16_t(document_.planes());
+  record_.imagePlanes = options.imagePlanes.value_or(int16_t(document_.planes()));
   record_.depth = document_.depth();
   record_.filterRect = Low16(filter);
   record_.inRect = record_.outRect = record_.maskRect = {0, 0, 0, 0};

@@ -30,6 +30,7 @@ struct RunOptions {
   bool callAbout = false;
   bool callParameters = false;
   std::optional<HostRect> filterRect;  // the selection; default: the whole document
+  std::optional<int16_t> imagePlanes;  // what the record reports; default: the document's planes
   // Pass a big-document record (done anyway when the document exceeds the 16-bit fields).
   bool bigDocument = false;
   int32_t rowPadding = 0;         // bytes after each host row; a multiple of the sample size
