@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <numbers>
 
 #include "platform/prims/stripes.h"
 #include "platform/prims/simd_path.h"
@@ -127,14 +128,34 @@ IppStatus CheckKernel(PlaneSize roi, int32_t kernelSize, int32_t dataType, int32
   return kStsNoErr;
 }
 
+// Longer runs of taps than this are summed in closed form (see TailSum).
+constexpr int64_t kMaxTermByTerm = int64_t(1) << 22;
+
+// sum of exp(-k^2 / 2 sigma^2) for k = a..b, a >= 1. A run longer than kMaxTermByTerm taps only
+// comes from a sigma far beyond any image (factor x sigma > 4 million): there the
+// Euler-Maclaurin formula with its first correction is exact to far below a float's
+// precision, and summing a billion terms would stall the call for seconds.
+double TailSum(int64_t a, int64_t b, double sigma) {
+  const double twoSigma2 = 2.0 * sigma * sigma;
+  auto g = [&](int64_t k) { return std::exp(-double(k) * double(k) / twoSigma2); };
+  if (b - a < kMaxTermByTerm) {
+    double sum = 0.0;
+    for (int64_t k = b; k >= a; --k) sum += g(k);  // smallest terms first
+    return sum;
+  }
+  const double s2 = sigma * std::sqrt(2.0);
+  const double integral = sigma * std::sqrt(std::numbers::pi / 2.0) * (std::erf(double(b) / s2) - std::erf(double(a) / s2));
+  auto slope = [&](int64_t k) { return -double(k) / (sigma * sigma) * g(k); };
+  return integral + 0.5 * (g(a) + g(b)) + (slope(b) - slope(a)) / 12.0;
+}
+
 // The normalised sampled Gaussian of radius r folded at kFold: w[k] for 1 <= k < kFold, and
 // the sum of every weight from kFold to r in w[kFold]. Sums run in double from the smallest
 // weights up; every weight is rounded to float once at the end.
 void FillWeights(double sigma, int32_t r, int32_t kFold, float* w) {
   const double twoSigma2 = 2.0 * sigma * sigma;
   auto g = [&](int64_t k) { return std::exp(-double(k) * double(k) / twoSigma2); };
-  double tail = 0.0;
-  for (int64_t k = r; k >= kFold && k >= 1; --k) tail += g(k);
+  const double tail = r >= 1 ? TailSum(std::max(kFold, 1), r, sigma) : 0.0;
   double sides = tail;
   for (int32_t k = kFold - 1; k >= 1; --k) sides += g(k);
   const double total = 1.0 + 2.0 * sides;

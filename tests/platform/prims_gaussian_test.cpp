@@ -266,6 +266,19 @@ TEST(PrimsGaussian, InsideAParallelRegion) {
   }
 }
 
+// A sigma far beyond the region folds almost all of the kernel onto the edge pixels: every
+// output tends to the mean of the four corners. The billion-tap kernel is set up at once.
+TEST(PrimsGaussian, HugeSigmaTendsToTheCornerMean) {
+  Plane src(7, 5), dst(7, 5);
+  FillRandom(src, 11);
+  const float sigma = 2.0e8f;
+  const int32_t kernelSize = 2 * int32_t(std::ceil(4.0 * sigma)) + 1;
+  ASSERT_EQ(Blur(src, dst, kernelSize, sigma), 0);
+  const double corners = (src(0, 0) + src(6, 0) + src(0, 4) + src(6, 4)) / 4.0;
+  for (int32_t y = 0; y < 5; ++y)
+    for (int32_t x = 0; x < 7; ++x) EXPECT_NEAR(dst(x, y), corners, 1e-6);
+}
+
 // The replicated border uses the region's own first and last rows, not the rows around it: a
 // strip of a plane blurs exactly like a copy of that strip on its own.
 TEST(PrimsGaussian, ReplicatedBorderStopsAtTheRegion) {
