@@ -144,7 +144,8 @@ double TailSum(int64_t a, int64_t b, double sigma) {
     return sum;
   }
   const double s2 = sigma * std::sqrt(2.0);
-  const double integral = sigma * std::sqrt(std::numbers::pi / 2.0) * (std::erf(double(b) / s2) - std::erf(double(a) / s2));
+  const double integral =
+      sigma * std::sqrt(std::numbers::pi / 2.0) * (std::erf(double(b) / s2) - std::erf(double(a) / s2));
   auto slope = [&](int64_t k) { return -double(k) / (sigma * sigma) * g(k); };
   return integral + 0.5 * (g(a) + g(b)) + (slope(b) - slope(a)) / 12.0;
 }
