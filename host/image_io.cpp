@@ -1,5 +1,7 @@
 #include "host/image_io.h"
 
+#include "host/document.h"
+
 #include <png.h>
 #include <tiffio.h>
 
@@ -411,6 +413,56 @@ bool ImageShapeIsValid(const Image& image, std::string* error) {
 }
 
 }  // namespace
+
+namespace {
+
+template <typename T>
+void SplitChannels(const Image& image, Document& document) {
+  const size_t n = size_t(image.channels);
+  for (size_t c = 0; c < n; ++c) {
+    T* plane = reinterpret_cast<T*>(document.PlaneBytes(int(c)));
+    for (int32_t y = 0; y < image.height; ++y) {
+      const T* row = image.Row<T>(y) + c;
+      T* to = plane + size_t(y) * size_t(image.width);
+      for (int32_t x = 0; x < image.width; ++x) to[x] = row[size_t(x) * n];
+    }
+  }
+}
+
+template <typename T>
+void MergePlanes(const Document& document, int first, Image& image) {
+  const size_t n = size_t(image.channels);
+  for (size_t c = 0; c < n; ++c) {
+    const T* plane = reinterpret_cast<const T*>(document.PlaneBytes(first + int(c)));
+    for (int32_t y = 0; y < image.height; ++y) {
+      T* row = image.Row<T>(y) + c;
+      const T* from = plane + size_t(y) * size_t(image.width);
+      for (int32_t x = 0; x < image.width; ++x) row[size_t(x) * n] = from[x];
+    }
+  }
+}
+
+}  // namespace
+
+Document DocumentFromImage(const Image& image) {
+  Document document(image.width, image.height, image.depth, image.channels);
+  switch (image.depth) {
+    case 8: SplitChannels<uint8_t>(image, document); break;
+    case 16: SplitChannels<uint16_t>(image, document); break;
+    default: SplitChannels<float>(image, document); break;
+  }
+  return document;
+}
+
+Image ImageFromDocument(const Document& document, int first, int count) {
+  Image image(document.width(), document.height(), count, document.depth());
+  switch (image.depth) {
+    case 8: MergePlanes<uint8_t>(document, first, image); break;
+    case 16: MergePlanes<uint16_t>(document, first, image); break;
+    default: MergePlanes<float>(document, first, image); break;
+  }
+  return image;
+}
 
 const char* ImageFormatName(ImageFileFormat format) {
   return format == ImageFileFormat::kTiff ? "TIFF" : "PNG";

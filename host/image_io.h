@@ -14,6 +14,8 @@
 
 namespace kxhost {
 
+class Document;
+
 enum class ImageFileFormat { kTiff, kPng };
 
 struct Image {
@@ -73,5 +75,12 @@ bool ReadImage(const std::string& path, Image* image, ImageFileFormat* format,
 // removes what it had begun.
 bool WriteImage(const std::string& path, const Image& image, ImageFileFormat format,
                 std::string* error);
+
+// The document the editor makes of an image: its channels become planes 0 to channels - 1
+// (grey, grey and transparency, RGB, RGB and transparency), at the image's depth.
+Document DocumentFromImage(const Image& image);
+// Planes first .. first + count - 1 of a document, interleaved into an image of count
+// channels at the document's depth; the layer mask (plane 4) as a grey image.
+Image ImageFromDocument(const Document& document, int first, int count);
 
 }  // namespace kxhost

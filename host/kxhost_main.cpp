@@ -1,8 +1,19 @@
 // kxhost: the test host's command line. Each subcommand is one row of kCommands.
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <vector>
 
+#include "host/document.h"
+#include "host/filter_run.h"
+#include "host/host.h"
+#include "host/image_io.h"
+#include "host/instance.h"
+#include "host/plugin.h"
 #include "host/plugin_scan.h"
 
 namespace {
@@ -45,6 +56,163 @@ int RunInfo(int argc, char** argv) {
   return 0;
 }
 
+// ---- kxhost run ----------------------------------------------------------------------------
+
+const char* ResultMeaning(int16_t result) {
+  switch (result) {
+    case kResultOk: return "no error";
+    case kResultFailure: return "the filter failed";
+    case kResultParamError: return "a required handle address was missing";
+    case kResultNoMemory: return "not enough memory";
+    case kResultKeyMissing: return "a required key or argument was missing";
+    case kResultMissingSuite: return "a host suite or callback the filter needs is missing";
+    case kResultShowErrorText: return "the filter has an error text for the host to show";
+    case kxhost::Instance::kResultSentinel: return "the filter left the result word unset";
+    default: return "unknown result code";
+  }
+}
+
+const char* SelectorName(int16_t selector) {
+  static const char* const kNames[] = {"about", "parameters", "prepare", "start", "continue",
+                                       "finish"};
+  return selector >= 0 && selector <= 5 ? kNames[selector] : "unknown";
+}
+
+// KEY=VALUE as a recorded action holds it: true or false is a boolean, a value with a decimal
+// point a float, any other an integer. False with a message when the text is none of these.
+bool ParseSetting(const std::string& text, kxhost::DescriptorItem* item, std::string* error) {
+  const size_t eq = text.find('=');
+  const std::string key = text.substr(0, eq);
+  if (eq != 4 || key.find_first_of(" =") != std::string::npos) {
+    *error = "setting '" + text + "' is not KEY=VALUE with a four-character key";
+    return false;
+  }
+  const char code[5] = {key[0], key[1], key[2], key[3], 0};
+  item->key = HostFourCC(code);
+  const std::string value = text.substr(eq + 1);
+  const char* begin = value.c_str();
+  char* end = nullptr;
+  errno = 0;
+  if (value == "true" || value == "false") {
+    item->value = value == "true";
+  } else if (value.find('.') != std::string::npos) {
+    const double d = std::strtod(begin, &end);
+    if (end == begin || *end != 0) {
+      *error = "setting " + key + ": '" + value + "' is not a number";
+      return false;
+    }
+    item->value = d;
+  } else {
+    const long long n = std::strtoll(begin, &end, 10);
+    if (end == begin || *end != 0 || errno == ERANGE || n < INT32_MIN || n > INT32_MAX) {
+      *error = "setting " + key + ": '" + value + "' is not a 32-bit integer";
+      return false;
+    }
+    item->value = int32_t(n);
+  }
+  return true;
+}
+
+std::string FileName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* ChannelsName(int channels) {
+  static const char* const kNames[] = {"", "grey", "grey+alpha", "RGB", "RGBA"};
+  return kNames[channels];
+}
+
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+      .count();
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "kxhost: %s\n", message.c_str());
+  return 1;
+}
+
+// kxhost run PLUGIN.8bf IN OUT [KEY=VALUE ...]: one filter run from file to file. The output
+// is written only after every selector has succeeded.
+int RunFilter(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: kxhost run PLUGIN.8bf IN OUT [KEY=VALUE ...]\n");
+    return 2;
+  }
+  const std::string pluginPath = argv[0], inPath = argv[1], outPath = argv[2];
+  kxhost::RunOptions options;
+  options.verifyInput = false;  // a test's concern; it costs a pass over the image
+  std::string error;
+  for (int i = 3; i < argc; ++i) {
+    kxhost::DescriptorItem item;
+    if (!ParseSetting(argv[i], &item, &error)) {
+      std::fprintf(stderr, "kxhost: %s\n", error.c_str());
+      return 2;
+    }
+    options.settings.push_back(item);
+  }
+
+  kxhost::PluginScan scan;
+  if (!kxhost::ScanPlugin(pluginPath, &scan, &error)) return Fail(error);
+
+  auto clock = std::chrono::steady_clock::now();
+  kxhost::Image image;
+  kxhost::ImageFileFormat format{};
+  if (!kxhost::ReadImage(inPath, &image, &format, &error)) return Fail(error);
+  const double readMs = Milliseconds(clock);
+  kxhost::ImageFileFormat outFormat{};
+  if (kxhost::FormatFromExtension(outPath, &outFormat) && outFormat != format)
+    return Fail(outPath + ": the result is written as " + kxhost::ImageFormatName(format) +
+                " like the input; name it accordingly");
+
+  const int mode = image.channels >= 3 ? kxhost::kModeRgb : kxhost::kModeGreyscale;
+  const kxhost::EnableDecision enabled = kxhost::DecideEnabled(scan, mode, image.depth);
+  if (!enabled.enabled)
+    return Fail(scan.name + " does not take a " + std::to_string(image.depth) + "-bit " +
+                kxhost::ImageModeName(mode) + " document: " + enabled.message);
+
+  clock = std::chrono::steady_clock::now();
+  kxhost::Host host;
+  kxhost::Plugin plugin(pluginPath, scan.entryPoint);
+  kxhost::Instance instance(host, plugin);
+  kxhost::Document document = kxhost::DocumentFromImage(image);
+  image = kxhost::Image();  // the document holds the pixels now
+  kxhost::RunReport report;
+  {
+    kxhost::FilterRun run(instance, document);
+    report = run.Run(options);
+  }
+  if (report.result != kResultOk) {
+    return Fail(scan.name + ": the " + SelectorName(report.failedSelector.value_or(-1)) +
+                " selector failed with result " + std::to_string(report.result) + " (" +
+                ResultMeaning(report.result) + "); no output written");
+  }
+  for (const std::string& v : report.violations) std::fprintf(stderr, "kxhost: warning: %s\n", v.c_str());
+  // A filter that wrote the layer mask leaves its result there; the others in the image.
+  bool toMask = false;
+  for (const kxhost::AdvanceStateCall& a : report.advances)
+    toMask = toMask || (a.outLoPlane == kxhost::Document::kLayerMaskPlane);
+  const kxhost::Image result =
+      toMask ? kxhost::ImageFromDocument(document, kxhost::Document::kLayerMaskPlane, 1)
+             : kxhost::ImageFromDocument(document, 0, document.planes());
+  const double runMs = Milliseconds(clock);
+
+  clock = std::chrono::steady_clock::now();
+  if (!kxhost::WriteImage(outPath, result, format, &error)) return Fail(error);
+  const double writeMs = Milliseconds(clock);
+
+  std::string settings;
+  for (int i = 3; i < argc; ++i) settings += std::string(" ") + argv[i];
+  std::printf("%s (%s) on %s, %d x %d %s %d-bit %s%s: read %.1f ms, run %.1f ms, write %.1f ms"
+              " -> %s%s\n",
+              scan.name.c_str(), FileName(pluginPath).c_str(), FileName(inPath).c_str(),
+              result.width, result.height, ChannelsName(document.planes()), document.depth(),
+              kxhost::ImageFormatName(format), settings.c_str(), readMs, runMs, writeMs,
+              outPath.c_str(), toMask ? " (layer mask)" : "");
+  return 0;
+}
+
 struct Command {
   const char* name;
   const char* usage;
@@ -52,7 +220,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"info", "info PLUGIN.8bf          what the host reads from a plug-in file", RunInfo},
+    {"info", "info PLUGIN.8bf                   what the host reads from a plug-in file", RunInfo},
+    {"run", "run PLUGIN.8bf IN OUT [KEY=VALUE ...]  runs the filter on a TIFF or PNG file",
+     RunFilter},
 };
 
 int Usage() {
@@ -65,8 +235,16 @@ int Usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
-  for (const Command& c : kCommands)
-    if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
+  for (const Command& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) != 0) continue;
+    try {
+      return c.run(argc - 2, argv + 2);
+    } catch (const std::bad_alloc&) {
+      return Fail("not enough memory");
+    } catch (const std::exception& e) {
+      return Fail(e.what());
+    }
+  }
   std::fprintf(stderr, "kxhost: unknown command '%s'\n", argv[1]);
   return Usage();
 }
