@@ -1,0 +1,253 @@
+// The command-line host as a user runs it: kxhost run PLUGIN IN OUT [KEY=VALUE ...] on the
+// sample photograph and on copies of it at other depths and layouts.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ostream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/image_io.h"
+
+namespace kxhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kKxhost = std::string(KX_BINARY_DIR) + "/host/kxhost";
+const std::string kBrelloc = std::string(KX_PLUGIN_DIR) + "/Brelloc.8bf";
+const std::string kOmbrivane = std::string(KX_PLUGIN_DIR) + "/Ombrivane.8bf";
+const std::string kSample = std::string(KX_SOURCE_DIR) + "/samples/chelsea.png";
+
+// One directory per test process: ctest runs the cases as separate processes side by side.
+std::string Dir() {
+  static const std::string dir = [] {
+    const fs::path d =
+        fs::path(testing::TempDir()) / ("kx_cli_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d.string();
+  }();
+  return dir;
+}
+
+class RemoveDir : public testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(Dir(), ignored);
+  }
+};
+const testing::Environment* const kRemoveDir = testing::AddGlobalTestEnvironment(new RemoveDir);
+
+struct Outcome {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+Outcome RunKxhost(const std::vector<std::string>& args) {
+  std::string command = "'" + kKxhost + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " 2>&1";
+  Outcome outcome;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return outcome;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
+  const int status = pclose(pipe);
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return outcome;
+}
+
+Image Load(const std::string& path) {
+  Image image;
+  ImageFileFormat format{};
+  std::string error;
+  EXPECT_TRUE(ReadImage(path, &image, &format, &error)) << error;
+  return image;
+}
+
+// The inputs: the sample itself and copies made from it at run time.
+enum class Input { kPng8, kTiff16, kTiff32, kPngRgba8, kTiffGrey16, kPngGrey8 };
+
+const char* InputName(Input input) {
+  switch (input) {
+    case Input::kPng8: return "chelsea.png";
+    case Input::kTiff16: return "chelsea16.tif";
+    case Input::kTiff32: return "chelsea32.tif";
+    case Input::kPngRgba8: return "chelsea_rgba.png";
+    case Input::kTiffGrey16: return "chelsea_grey16.tif";
+    case Input::kPngGrey8: return "chelsea_grey.png";
+  }
+  return "";
+}
+
+std::string InputPath(Input input) {
+  if (input == Input::kPng8) return kSample;
+  const std::string path = Dir() + "/" + InputName(input);
+  if (fs::exists(path)) return path;
+  const Image rgb = Load(kSample);
+  const bool grey = input == Input::kTiffGrey16 || input == Input::kPngGrey8;
+  const int channels = grey ? 1 : input == Input::kPngRgba8 ? 4 : 3;
+  const int depth = input == Input::kTiff16 || input == Input::kTiffGrey16 ? 16
+                    : input == Input::kTiff32                              ? 32
+                                                                           : 8;
+  Image copy(rgb.width, rgb.height, channels, depth);
+  for (int32_t y = 0; y < rgb.height; ++y) {
+    const uint8_t* from = rgb.Row<uint8_t>(y);
+    for (int32_t x = 0; x < rgb.width; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        const size_t at = size_t(x) * channels + c;
+        // Grey is the green channel; alpha a ramp across the picture.
+        const uint32_t v = grey ? from[x * 3 + 1] : c == 3 ? uint32_t(x * 255 / rgb.width)
+                                                           : from[x * 3 + c];
+        if (depth == 8) copy.Row<uint8_t>(y)[at] = uint8_t(v);
+        if (depth == 16) copy.Row<uint16_t>(y)[at] = FileToEditor16(uint16_t(v * 257));
+        if (depth == 32) copy.Row<float>(y)[at] = float(v) / 255.0f;
+      }
+    }
+  }
+  std::string error;
+  const ImageFileFormat format =
+      depth == 8 ? ImageFileFormat::kPng : ImageFileFormat::kTiff;
+  EXPECT_TRUE(WriteImage(path, copy, format, &error)) << error;
+  return path;
+}
+
+struct RunCase {
+  const char* name;
+  const std::string* plugin;
+  Input input;
+  std::vector<std::string> settings;
+  int outChannels;  // 0: the input's
+  bool changes;     // the result differs from the input
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
+
+class KxhostRun : public testing::TestWithParam<RunCase> {};
+
+TEST_P(KxhostRun, WritesTheResultAtTheInputsSizeAndDepth) {
+  const RunCase& c = GetParam();
+  const std::string in = InputPath(c.input);
+  const std::string out =
+      Dir() + "/out_" + c.name + (c.input == Input::kPng8 || c.input == Input::kPngRgba8 ||
+                                          c.input == Input::kPngGrey8
+                                      ? ".png"
+                                      : ".tif");
+  fs::remove(out);
+  std::vector<std::string> args = {"run", *c.plugin, in, out};
+  args.insert(args.end(), c.settings.begin(), c.settings.end());
+  const Outcome outcome = RunKxhost(args);
+  ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+  // The one line of what ran and how long each phase took.
+  EXPECT_NE(outcome.output.find("read "), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("run "), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("write "), std::string::npos) << outcome.output;
+  EXPECT_EQ(outcome.output.find("warning"), std::string::npos) << outcome.output;
+
+  const Image input = Load(in);
+  const Image result = Load(out);
+  EXPECT_EQ(result.width, input.width);
+  EXPECT_EQ(result.height, input.height);
+  EXPECT_EQ(result.depth, input.depth);
+  ASSERT_EQ(result.channels, c.outChannels ? c.outChannels : input.channels);
+  if (c.changes) EXPECT_FALSE(result.samples == input.samples);
+  if (result.channels == 4) {  // transparency is not the filter's
+    for (int32_t y = 0; y < result.height; ++y)
+      for (int32_t x = 0; x < result.width; ++x)
+        ASSERT_EQ(result.Row<uint8_t>(y)[x * 4 + 3], input.Row<uint8_t>(y)[x * 4 + 3]);
+  }
+}
+
+const std::vector<RunCase> kRunCases = {
+    {"brelloc_png8", &kBrelloc, Input::kPng8, {}, 0, false},
+    {"brelloc_tiff16_strong", &kBrelloc, Input::kTiff16,
+     {"DRAM=250.0", "LIAM=250.0", "DRRA=2.5", "LIRA=2.5"}, 0, false},
+    {"brelloc_tiff32_per_channel", &kBrelloc, Input::kTiff32, {"CHNL=0"}, 0, false},
+    {"brelloc_rgba8", &kBrelloc, Input::kPngRgba8, {}, 0, false},
+    {"brelloc_grey16", &kBrelloc, Input::kTiffGrey16, {}, 0, false},
+    {"ombrivane_png8", &kOmbrivane, Input::kPng8, {}, 1, true},
+    {"ombrivane_tiff16_lab", &kOmbrivane, Input::kTiff16, {"MASK=5", "CENR=96", "RADI=20"}, 1,
+     true},
+    {"ombrivane_tiff32", &kOmbrivane, Input::kTiff32, {"AUTO=true", "MARA=2.0"}, 1, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(, KxhostRun, testing::ValuesIn(kRunCases),
+                         [](const testing::TestParamInfo<RunCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Settings that take nothing away give every sample back through the whole file path,
+// the 16-bit mapping included; the transparency plane is never the filter's.
+TEST(KxhostRunIdentity, AmountsOrOpacityZeroGiveTheInputBack) {
+  const struct {
+    Input input;
+    std::vector<std::string> settings;
+  } cases[] = {
+      {Input::kPng8, {"DRAM=0.0", "LIAM=0.0"}},
+      {Input::kTiff16, {"OPCA=0", "CHNL=0"}},
+      {Input::kTiff32, {"DRAM=0", "LIAM=0"}},
+      {Input::kPngRgba8, {"OPCA=0.0"}},
+  };
+  for (const auto& c : cases) {
+    const std::string in = InputPath(c.input);
+    const std::string out = Dir() + "/identity_" + InputName(c.input);
+    std::vector<std::string> args = {"run", kBrelloc, in, out};
+    args.insert(args.end(), c.settings.begin(), c.settings.end());
+    const Outcome outcome = RunKxhost(args);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_TRUE(Load(out).samples == Load(in).samples) << InputName(c.input);
+  }
+}
+
+struct FailCase {
+  const char* name;
+  const std::string* plugin;
+  Input input;
+  const char* inPath;  // instead of the input, when set
+  std::vector<std::string> settings;
+  int exitCode;
+  const char* message;  // part of what kxhost says
+};
+
+void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+
+class KxhostRunFailure : public testing::TestWithParam<FailCase> {};
+
+TEST_P(KxhostRunFailure, ExitsNonZeroAndWritesNoFile) {
+  const FailCase& c = GetParam();
+  const std::string out = Dir() + "/failed_" + c.name + ".png";
+  fs::remove(out);
+  std::vector<std::string> args = {"run", *c.plugin, c.inPath ? c.inPath : InputPath(c.input),
+                                   out};
+  args.insert(args.end(), c.settings.begin(), c.settings.end());
+  const Outcome outcome = RunKxhost(args);
+  EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.output;
+  EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+const std::vector<FailCase> kFailCases = {
+    // The enable rule takes grey only at 16 and 32 bits.
+    {"grey8_not_enabled", &kBrelloc, Input::kPngGrey8, nullptr, {}, 1, "does not take"},
+    // A blur too large for the primitives ends the start selector with -1.
+    {"selector_fails", &kOmbrivane, Input::kPng8, nullptr, {"MARA=1000000000000.0"}, 1,
+     "result -1"},
+    {"missing_input", &kBrelloc, Input::kPng8, "/nonexistent/in.png", {}, 1, "cannot open"},
+    {"not_a_plugin", &kSample, Input::kPng8, nullptr, {}, 1, "kxhost:"},
+    {"bad_setting", &kBrelloc, Input::kPng8, nullptr, {"DRAM=much"}, 2, "not a 32-bit integer"},
+    {"bad_key", &kBrelloc, Input::kPng8, nullptr, {"DARKAMOUNT=1.0"}, 2, "four-character key"},
+    {"format_other_than_input", &kBrelloc, Input::kTiff16, nullptr, {}, 1, "like the input"},
+};
+
+INSTANTIATE_TEST_SUITE_P(, KxhostRunFailure, testing::ValuesIn(kFailCases),
+                         [](const testing::TestParamInfo<FailCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace kxhost
