@@ -8,11 +8,19 @@ function(kx_add_plugin name)
     SUFFIX ".8bf"
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/plugins")
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} OpenMP::OpenMP_CXX)
+  kx_link_library_load(${name})
   target_link_options(${name} PRIVATE
     "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map"
     "-Wl,--no-undefined"
     "-Wl,--exclude-libs,ALL")
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map")
+endfunction()
+
+# kx_link_library_load(<target>): the load and unload behaviour every library carries: the
+# start-up glue, whole and after everything else, so that its initialiser (which calls DllMain)
+# is the library's last, and through it DllMain and the suite registry from the shell.
+function(kx_link_library_load target)
+  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kx_library_load_glue>")
 endfunction()
 
 # kx_glob_sources(<var> <dir>): the .cpp files of one layer folder. Layers are globbed so

@@ -17,11 +17,26 @@ void ProcBufferDispose(void** buffer) {
   if (buffer) *buffer = nullptr;
 }
 
+int32_t ProcPluginAccess(HostPluginRef plugin, HostAccessRef* access) {
+  return CurrentSuiteHost().PluginAccess(plugin, access);
+}
+int32_t ProcPlatformAccess(HostAccessRef access, HostPlatformAccess* platform) {
+  return CurrentSuiteHost().PlatformAccess(access, platform);
+}
+// The access procedures no plug-in of ours calls.
+void ProcAccessUnexpected() { CurrentSuiteHost().AccessUnexpected(); }
+
 }  // namespace
 
-SuiteHost::SuiteHost() : basic_{ProcAcquire, ProcRelease}, buffer_{ProcBufferDispose} {
+SuiteHost::SuiteHost()
+    : basic_{ProcAcquire, ProcRelease},
+      buffer_{ProcBufferDispose},
+      access_{ProcAccessUnexpected, ProcAccessUnexpected, ProcPluginAccess,
+              ProcAccessUnexpected, ProcAccessUnexpected, ProcAccessUnexpected,
+              ProcPlatformAccess} {
   Serve(kChannelPortsSuiteName, kChannelPortsSuiteVersion, &channelPorts_);
   Serve(kBufferSuiteName, kBufferSuiteVersion, &buffer_);
+  Serve(kAccessSuiteName, kAccessSuiteVersion, &access_);
 }
 
 void SuiteHost::Serve(const std::string& name, int32_t version, const void* suite) {
@@ -58,6 +73,22 @@ int32_t SuiteHost::Release(const char* name, int32_t version) {
   log_.push_back({true, name ? name : "", version, error});
   return error;
 }
+
+int32_t SuiteHost::PluginAccess(HostPluginRef plugin, HostAccessRef* access) {
+  accessLog_.push_back({2, plugin});
+  if (accessAnswers_.pluginError != 0) return accessAnswers_.pluginError;
+  *access = accessAnswers_.withoutAccess ? nullptr : AccessReference();
+  return 0;
+}
+
+int32_t SuiteHost::PlatformAccess(HostAccessRef access, HostPlatformAccess* platform) {
+  accessLog_.push_back({6, access});
+  if (accessAnswers_.platformError != 0) return accessAnswers_.platformError;
+  *platform = accessAnswers_.platform;
+  return 0;
+}
+
+void SuiteHost::AccessUnexpected() { accessLog_.push_back({-1, nullptr}); }
 
 SuiteHost::Entry& SuiteHost::EntryFor(const std::string& name, int32_t version) {
   for (Entry& e : entries_) {

@@ -94,6 +94,25 @@ constexpr int32_t kChannelPortsSuiteVersion = 3;
 constexpr const char kBufferSuiteName[] = "Photoshop Buffer Suite for Plug-ins";
 constexpr int32_t kBufferSuiteVersion = 2;
 
+// The access suite answers which module holds a plug-in the host has loaded. Of its
+// procedures the shell calls two: the plug-in's access reference (2), then that reference's
+// platform record (6), whose first two fields are module handles.
+typedef struct HostPluginRecord* HostPluginRef;
+typedef struct HostAccessRecord* HostAccessRef;
+struct HostPlatformAccess {
+  void* firstModule;
+  void* secondModule;  // preferred when present
+};
+typedef void (*HostAccessUnusedProc)(void);
+struct HostAccessSuite {
+  HostAccessUnusedProc unused0, unused1;                                    // 0, 1
+  int32_t (*getPluginAccess)(HostPluginRef plugin, HostAccessRef* access);  // 2
+  HostAccessUnusedProc unused3, unused4, unused5;                           // 3..5
+  int32_t (*getPlatformAccess)(HostAccessRef access, HostPlatformAccess* platform);  // 6
+};
+constexpr const char kAccessSuiteName[] = "SP Access Suite";
+constexpr int32_t kAccessSuiteVersion = 3;
+
 // ---- Scripting descriptors ---------------------------------------------------------------
 typedef void* DescriptorReadToken;
 typedef void* DescriptorWriteToken;

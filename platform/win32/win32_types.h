@@ -39,3 +39,11 @@ typedef struct HWND__* HWND;
 typedef struct HRSRC__* HRSRC;
 
 enum : BOOL { FALSE = 0, TRUE = 1 };
+
+// Why a library's entry notification (DllMain) is called.
+enum : DWORD {
+  DLL_PROCESS_DETACH = 0,
+  DLL_PROCESS_ATTACH = 1,
+  DLL_THREAD_ATTACH = 2,
+  DLL_THREAD_DETACH = 3,
+};
