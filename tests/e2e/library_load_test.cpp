@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/document.h"
+#include "host/filter_run.h"
 #include "host/host.h"
 #include "host/instance.h"
 #include "host/plugin.h"
@@ -398,7 +400,7 @@ TEST_F(LibraryLoad, ModuleInstanceOfPluginPassesOnTheAccessSuitesFailures) {
 }
 
 // The plug-ins: every load builds the registry and every unload runs the releases, which find
-// nothing acquired after the filter's calls; a hundred rounds leave nothing behind.
+// nothing acquired after a run of the filter; a hundred rounds leave nothing behind.
 TEST(PluginLoad, RepeatedLoadRunAndUnloadReleasesNothing) {
   for (const char* file : {"Brelloc.8bf", "Ombrivane.8bf"}) {
     SCOPED_TRACE(file);
@@ -409,9 +411,11 @@ TEST(PluginLoad, RepeatedLoadRunAndUnloadReleasesNothing) {
         kxhost::CallScope scope(host.Context());  // a release at unload reaches this host
         kxhost::Plugin plugin(path);
         kxhost::Instance instance(host, plugin);
-        for (int16_t selector : {kSelectorAbout, kSelectorParameters, kSelectorPrepare,
-                                 kSelectorStart, kSelectorContinue, kSelectorFinish})
-          instance.Call(selector);
+        kxhost::Document document(16, 9, 8, 3);
+        kxhost::RunOptions options;
+        options.callAbout = options.callParameters = true;
+        const kxhost::RunReport report = kxhost::FilterRun(instance, document).Run(options);
+        if (round == 0) EXPECT_EQ(report.result, 0);
       }
       ASSERT_FALSE(IsLoaded(path)) << round;
       ASSERT_EQ(host.suites.Releases(), 0u) << round;
