@@ -1,6 +1,7 @@
 #include "tonalmask/tonal_mask_run.h"
 
 #include <array>
+#include <cassert>
 #include <cmath>
 
 #include "image/strip_geometry.h"
@@ -56,6 +57,8 @@ KxImage TonalBandLut(float centre, float level, float gain, float radius) {
 }
 
 void RunTonalMask(const HostBufferDesc* desc, const TonalMaskSettings* settings) {
+  // The start selector asks the host for one grey or three colour planes only.
+  assert(desc->planeCount == 1 || desc->planeCount == 3);
   PrimsInit();
   const float fullScale = FullScaleOf(desc->depthCode);
   KxImage input = ImportHostBuffer(desc);

@@ -39,7 +39,8 @@ constexpr int32_t kTonalBandLutSize = 4096;
 // contrast of strength 0.1 x level.
 KxImage TonalBandLut(float centre, float level, float gain, float radius);
 
-// The whole run on the buffers desc describes. Throws NO_MEMORY_ERROR and IppStatus (the
+// The whole run on the buffers desc describes: 1 (grey) or 3 (RGB) input planes, one output
+// sample per pixel. Throws NO_MEMORY_ERROR and IppStatus (the
 // blur); a failure leaves the host's output rows as they were.
 void RunTonalMask(const HostBufferDesc* desc, const TonalMaskSettings* settings);
 

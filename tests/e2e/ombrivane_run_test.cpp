@@ -227,8 +227,14 @@ TEST_F(OmbrivaneRun, HostFailuresEndTheStartAndLeaveTheMask) {
   EXPECT_TRUE(report.advances.empty()) << "nothing is requested after a descriptor error";
   host_.descriptors.faults.readCloseResult.reset();
 
+  // A blur kernel too wide for the filter ends the run with -1 before the mask is written.
+  options.settings = {{HostFourCC("MARA"), 1e30}};
+  report = Run(doc, options);
+  EXPECT_EQ(report.result, -1);
+  EXPECT_FALSE(doc.HasLayerMask() && doc.Sample(4, 3, 3) != doc.maxValue());
+
   // Missing keys are no error: the block's settings stand in.
-  options.settings = {};
+  options.settings = {{HostFourCC("MARA"), 0.0}};
   EXPECT_EQ(Run(doc, options).result, 0);
 }
 
