@@ -12,21 +12,8 @@
 set -euo pipefail
 shopt -s inherit_errexit
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build"
-runs=3
-install=0
-image=""
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --install) install=1 ;;
-    --build) build="$2"; shift ;;
-    --runs) runs="$2"; shift ;;
-    -h|--help) sed -n 2,13p "$0"; exit 0 ;;
-    *) image="$1" ;;
-  esac
-  shift
-done
+source "$(dirname "$0")/compare_common.sh"
+parse_compare_options "$@"
 
 if ! command -v vips >/dev/null; then
   if [ "$install" = 1 ]; then
@@ -58,21 +45,6 @@ if [ -z "$image" ]; then
   vips copy "$work/rgb16.v" "$image" --interpretation rgb16
   rm -f "$work"/*.v
 fi
-
-now() { date +%s.%N; }
-# best_of COMMAND...: the shortest wall time of $runs runs, in seconds.
-best_of() {
-  local best=""
-  for _ in $(seq "$runs"); do
-    local t0 t1 t
-    t0=$(now)
-    "$@" >/dev/null
-    t1=$(now)
-    t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
-    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-  done
-  printf '%.3f' "$best"
-}
 
 # The band of the settings below (centre 96, radius 20, gain 75 on the 0..255 scale) as a
 # 65536-entry look-up table over L* / 100 x 65535.

@@ -42,14 +42,15 @@ bool ShapeIsUsable(uint64_t width, uint64_t height, uint64_t channels, uint64_t 
   return true;
 }
 
-// A table beats the division on large images and costs 128 KB once.
-void FileRowToEditor16(uint16_t* row, size_t count) {
-  static const std::array<uint16_t, kFile16Max + 1> table = [] {
-    std::array<uint16_t, kFile16Max + 1> t{};
-    for (uint32_t v = 0; v <= kFile16Max; ++v) t[v] = FileToEditor16(uint16_t(v));
-    return t;
-  }();
-  for (size_t i = 0; i < count; ++i) row[i] = table[row[i]];
+// Image rows are independent and these loops cannot throw, so they are shared among the
+// threads directly.
+void MapFileToEditor16(Image* image) {
+  const size_t count = size_t(image->width) * size_t(image->channels);
+#pragma omp parallel for schedule(static)
+  for (int32_t y = 0; y < image->height; ++y) {
+    uint16_t* row = image->Row<uint16_t>(y);
+    for (size_t i = 0; i < count; ++i) row[i] = FileToEditor16(row[i]);
+  }
 }
 
 void EditorRowToFile16(const uint16_t* row, uint16_t* out, size_t count) {
@@ -180,9 +181,7 @@ bool ReadTiff(const std::string& path, Image* image, std::string* error) {
         if (separate) PlaceSamples(image, 0, int32_t(y), int32_t(width), plane, true, to);
       }
   }
-  if (bits == 16)
-    for (int32_t y = 0; y < image->height; ++y)
-      FileRowToEditor16(image->Row<uint16_t>(y), size_t(image->width) * image->channels);
+  if (bits == 16) MapFileToEditor16(image);
   return true;
 }
 
@@ -341,9 +340,7 @@ bool ReadPng(const std::string& path, Image* image, std::string* error) {
   std::vector<png_bytep> rows(shape.height);
   for (int32_t y = 0; y < image->height; ++y) rows[y] = image->Row<uint8_t>(y);
   if (!ReadPngRows(png, info, rows.data())) return Fail(error, path + ": " + session.message());
-  if (shape.depth == 16)
-    for (int32_t y = 0; y < image->height; ++y)
-      FileRowToEditor16(image->Row<uint16_t>(y), size_t(image->width) * image->channels);
+  if (shape.depth == 16) MapFileToEditor16(image);
   return true;
 }
 
@@ -416,29 +413,40 @@ bool ImageShapeIsValid(const Image& image, std::string* error) {
 
 namespace {
 
-template <typename T>
-void SplitChannels(const Image& image, Document& document) {
-  const size_t n = size_t(image.channels);
-  for (size_t c = 0; c < n; ++c) {
-    T* plane = reinterpret_cast<T*>(document.PlaneBytes(int(c)));
-    for (int32_t y = 0; y < image.height; ++y) {
-      const T* row = image.Row<T>(y) + c;
-      T* to = plane + size_t(y) * size_t(image.width);
-      for (int32_t x = 0; x < image.width; ++x) to[x] = row[size_t(x) * n];
+// Between interleaved rows and planes, N channels of type T; toPlanes picks the direction.
+template <typename T, int N>
+void Transpose(Image& image, T* const* planes, bool toPlanes) {
+  const size_t width = size_t(image.width);
+#pragma omp parallel for schedule(static)
+  for (int32_t y = 0; y < image.height; ++y) {
+    T* row = image.Row<T>(y);
+    const size_t at = size_t(y) * width;
+    for (int c = 0; c < N; ++c) {
+      T* plane = planes[c] + at;
+      if (toPlanes)
+        for (size_t x = 0; x < width; ++x) plane[x] = row[x * N + c];
+      else
+        for (size_t x = 0; x < width; ++x) row[x * N + c] = plane[x];
     }
   }
 }
 
 template <typename T>
-void MergePlanes(const Document& document, int first, Image& image) {
-  const size_t n = size_t(image.channels);
-  for (size_t c = 0; c < n; ++c) {
-    const T* plane = reinterpret_cast<const T*>(document.PlaneBytes(first + int(c)));
-    for (int32_t y = 0; y < image.height; ++y) {
-      T* row = image.Row<T>(y) + c;
-      const T* from = plane + size_t(y) * size_t(image.width);
-      for (int32_t x = 0; x < image.width; ++x) row[size_t(x) * n] = from[x];
-    }
+void TransposeChannels(Image& image, uint8_t* const* planes, bool toPlanes) {
+  T* const* typed = reinterpret_cast<T* const*>(planes);
+  switch (image.channels) {
+    case 1: Transpose<T, 1>(image, typed, toPlanes); break;
+    case 2: Transpose<T, 2>(image, typed, toPlanes); break;
+    case 3: Transpose<T, 3>(image, typed, toPlanes); break;
+    default: Transpose<T, 4>(image, typed, toPlanes); break;
+  }
+}
+
+void TransposeByDepth(Image& image, uint8_t* const* planes, bool toPlanes) {
+  switch (image.depth) {
+    case 8: TransposeChannels<uint8_t>(image, planes, toPlanes); break;
+    case 16: TransposeChannels<uint16_t>(image, planes, toPlanes); break;
+    default: TransposeChannels<float>(image, planes, toPlanes); break;
   }
 }
 
@@ -446,21 +454,19 @@ void MergePlanes(const Document& document, int first, Image& image) {
 
 Document DocumentFromImage(const Image& image) {
   Document document(image.width, image.height, image.depth, image.channels);
-  switch (image.depth) {
-    case 8: SplitChannels<uint8_t>(image, document); break;
-    case 16: SplitChannels<uint16_t>(image, document); break;
-    default: SplitChannels<float>(image, document); break;
-  }
+  uint8_t* planes[4] = {};
+  for (int c = 0; c < image.channels; ++c) planes[c] = document.PlaneBytes(c);
+  // Only read in this direction.
+  TransposeByDepth(const_cast<Image&>(image), planes, true);
   return document;
 }
 
 Image ImageFromDocument(const Document& document, int first, int count) {
   Image image(document.width(), document.height(), count, document.depth());
-  switch (image.depth) {
-    case 8: MergePlanes<uint8_t>(document, first, image); break;
-    case 16: MergePlanes<uint16_t>(document, first, image); break;
-    default: MergePlanes<float>(document, first, image); break;
-  }
+  uint8_t* planes[4] = {};
+  for (int c = 0; c < count; ++c)  // only read in this direction
+    planes[c] = const_cast<uint8_t*>(document.PlaneBytes(first + c));
+  TransposeByDepth(image, planes, false);
   return image;
 }
 

@@ -46,9 +46,12 @@ struct Image {
 constexpr uint32_t kEditor16Max = 32768;
 constexpr uint32_t kFile16Max = 65535;
 
-// Nearest editor value of a 16-bit file sample. No value lies halfway between two.
+// Nearest editor value of a 16-bit file sample: (v x 32768 + 32767) / 65535 rounded down,
+// the division done as (x + (x >> 16) + 1) >> 16, which is exact for every such x and lets
+// a row of them go through vector registers. No value lies halfway between two.
 constexpr uint16_t FileToEditor16(uint16_t v) {
-  return uint16_t((uint32_t(v) * kEditor16Max + kFile16Max / 2) / kFile16Max);
+  const uint32_t x = uint32_t(v) * kEditor16Max + kFile16Max / 2;
+  return uint16_t((x + (x >> 16) + 1) >> 16);
 }
 // Nearest file value of an editor sample, halves upward (16384 becomes 32768); values above
 // the editor's white save as the file's white.

@@ -155,7 +155,9 @@ TEST_P(KxhostRun, WritesTheResultAtTheInputsSizeAndDepth) {
   EXPECT_EQ(result.height, input.height);
   EXPECT_EQ(result.depth, input.depth);
   ASSERT_EQ(result.channels, c.outChannels ? c.outChannels : input.channels);
-  if (c.changes) EXPECT_FALSE(result.samples == input.samples);
+  if (c.changes) {
+    EXPECT_FALSE(result.samples == input.samples);
+  }
   if (result.channels == 4) {  // transparency is not the filter's
     for (int32_t y = 0; y < result.height; ++y)
       for (int32_t x = 0; x < result.width; ++x)
