@@ -1,7 +1,5 @@
 #include "host/image_io.h"
 
-#include "host/document.h"
-
 #include <png.h>
 #include <tiffio.h>
 
@@ -14,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "host/document.h"
 
 namespace kxhost {
 
@@ -32,6 +32,16 @@ bool Fail(std::string* error, const std::string& message) {
   return false;
 }
 
+// An image without samples: the shape a reader finds in a header and a writer writes.
+Image Shape(int32_t width, int32_t height, int channels, int depth) {
+  Image shape;
+  shape.width = width;
+  shape.height = height;
+  shape.channels = channels;
+  shape.depth = depth;
+  return shape;
+}
+
 bool ShapeIsUsable(uint64_t width, uint64_t height, uint64_t channels, uint64_t depth,
                    const std::string& path, std::string* error) {
   if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
@@ -42,19 +52,194 @@ bool ShapeIsUsable(uint64_t width, uint64_t height, uint64_t channels, uint64_t 
   return true;
 }
 
-// Image rows are independent and these loops cannot throw, so they are shared among the
-// threads directly.
-void MapFileToEditor16(Image* image) {
-  const size_t count = size_t(image->width) * size_t(image->channels);
-#pragma omp parallel for schedule(static)
-  for (int32_t y = 0; y < image->height; ++y) {
-    uint16_t* row = image->Row<uint16_t>(y);
+bool ShapeIsValid(const Image& shape, std::string* error) {
+  const bool ok = shape.width > 0 && shape.height > 0 && shape.channels >= 1 &&
+                  shape.channels <= 4 &&
+                  (shape.depth == 8 || shape.depth == 16 || shape.depth == 32);
+  if (!ok) *error = "image to write has no valid shape";
+  return ok;
+}
+
+// ---- Rows between the codecs and the host's images ------------------------------------------
+
+// Where a reader puts what it decodes: row y's samples, interleaved and in the file's values,
+// go to Row(y), and RowDone(y) follows once they are there. Rows come in order, each once.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // The file's shape, before any row; may throw std::bad_alloc.
+  virtual void Begin(const Image& shape) = 0;
+  virtual uint8_t* Row(int32_t y) = 0;
+  virtual void RowDone(int32_t y) = 0;
+};
+
+// Where a writer takes its rows from: row y, interleaved and in the file's values, valid
+// until the next call. Rows are asked for in order.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  virtual const uint8_t* Row(int32_t y) = 0;
+};
+
+// Into an image: the file's rows are the image's rows, 16-bit ones mapped in place.
+class ImageSink : public RowSink {
+ public:
+  explicit ImageSink(Image* image) : image_(image) {}
+  void Begin(const Image& shape) override {
+    *image_ = Image(shape.width, shape.height, shape.channels, shape.depth);
+  }
+  uint8_t* Row(int32_t y) override { return image_->Row<uint8_t>(y); }
+  void RowDone(int32_t y) override {
+    if (image_->depth != 16) return;
+    uint16_t* row = image_->Row<uint16_t>(y);
+    const size_t count = size_t(image_->width) * size_t(image_->channels);
     for (size_t i = 0; i < count; ++i) row[i] = FileToEditor16(row[i]);
+  }
+
+ private:
+  Image* image_;
+};
+
+class ImageSource : public RowSource {
+ public:
+  explicit ImageSource(const Image& image)
+      : image_(image), fileRow_(image.depth == 16 ? size_t(image.width) * image.channels : 0) {}
+  const uint8_t* Row(int32_t y) override {
+    if (image_.depth != 16) return image_.Row<uint8_t>(y);
+    const uint16_t* row = image_.Row<uint16_t>(y);
+    for (size_t i = 0; i < fileRow_.size(); ++i) fileRow_[i] = EditorToFile16(row[i]);
+    return reinterpret_cast<const uint8_t*>(fileRow_.data());
+  }
+
+ private:
+  const Image& image_;
+  std::vector<uint16_t> fileRow_;
+};
+
+// Between a document's planes and the file's interleaved rows, a band of rows at a time, so
+// that the codec's rows are converted while they are still in the cache. One thread does it:
+// the codec is serial, and threads woken for every band would spin through it.
+constexpr int32_t kBandRows = 64;
+
+// One sample from the file's values to the document's, or back.
+template <typename T>
+T ToDocument(T v) {
+  if constexpr (sizeof(T) == 2) return FileToEditor16(v);
+  return v;
+}
+template <typename T>
+T ToFile(T v) {
+  if constexpr (sizeof(T) == 2) return EditorToFile16(v);
+  return v;
+}
+
+// Rows y0 .. y0 + rows - 1 of N channels of type T, from the band into the planes or back,
+// each row in one pass over its pixels.
+template <typename T, int N>
+void ConvertBand(uint8_t* band, size_t rowBytes, const std::array<uint8_t*, 4>& planeBytes,
+                 size_t width, int32_t y0, int32_t rows, bool toPlanes) {
+  for (int32_t r = 0; r < rows; ++r) {
+    T* row = reinterpret_cast<T*>(band + size_t(r) * rowBytes);
+    const size_t at = size_t(y0 + r) * width;
+    T* planes[N];
+    for (int c = 0; c < N; ++c) planes[c] = reinterpret_cast<T*>(planeBytes[size_t(c)]) + at;
+    if (toPlanes) {
+      for (size_t x = 0; x < width; ++x)
+        for (int c = 0; c < N; ++c) planes[c][x] = ToDocument(row[x * N + c]);
+    } else {
+      for (size_t x = 0; x < width; ++x)
+        for (int c = 0; c < N; ++c) row[x * N + c] = ToFile(planes[c][x]);
+    }
   }
 }
 
-void EditorRowToFile16(const uint16_t* row, uint16_t* out, size_t count) {
-  for (size_t i = 0; i < count; ++i) out[i] = EditorToFile16(row[i]);
+template <typename T>
+void ConvertBandChannels(int channels, uint8_t* band, size_t rowBytes,
+                         const std::array<uint8_t*, 4>& planes, size_t width, int32_t y0,
+                         int32_t rows, bool toPlanes) {
+  switch (channels) {
+    case 1: ConvertBand<T, 1>(band, rowBytes, planes, width, y0, rows, toPlanes); break;
+    case 2: ConvertBand<T, 2>(band, rowBytes, planes, width, y0, rows, toPlanes); break;
+    case 3: ConvertBand<T, 3>(band, rowBytes, planes, width, y0, rows, toPlanes); break;
+    default: ConvertBand<T, 4>(band, rowBytes, planes, width, y0, rows, toPlanes); break;
+  }
+}
+
+class Band {
+ public:
+  Band(const Image& shape, const std::array<uint8_t*, 4>& planes)
+      : shape_(shape), planes_(planes), rowBytes_(shape.RowBytes()),
+        bytes_(rowBytes_ * size_t(std::min(kBandRows, shape.height))) {}
+  uint8_t* Row(int32_t y) { return bytes_.data() + size_t(y % kBandRows) * rowBytes_; }
+  bool BeginsAt(int32_t y) const { return y % kBandRows == 0; }
+  bool EndsAt(int32_t y) const { return y % kBandRows == kBandRows - 1 || y == shape_.height - 1; }
+  // The band that holds row y, into the planes or out of them.
+  void Convert(int32_t y, bool toPlanes) {
+    const int32_t y0 = y - y % kBandRows;
+    const int32_t rows = std::min(kBandRows, shape_.height - y0);
+    const size_t width = size_t(shape_.width);
+    const int n = shape_.channels;
+    switch (shape_.depth) {
+      case 8: ConvertBandChannels<uint8_t>(n, bytes_.data(), rowBytes_, planes_, width, y0, rows, toPlanes); break;
+      case 16: ConvertBandChannels<uint16_t>(n, bytes_.data(), rowBytes_, planes_, width, y0, rows, toPlanes); break;
+      default: ConvertBandChannels<float>(n, bytes_.data(), rowBytes_, planes_, width, y0, rows, toPlanes); break;
+    }
+  }
+
+ private:
+  Image shape_;
+  std::array<uint8_t*, 4> planes_;
+  size_t rowBytes_;
+  std::vector<uint8_t> bytes_;
+};
+
+// Into a document made when the file's shape is known: its planes are the file's channels.
+class DocumentSink : public RowSink {
+ public:
+  explicit DocumentSink(std::optional<Document>* document) : document_(document) {}
+  void Begin(const Image& shape) override {
+    Document& d = document_->emplace(shape.width, shape.height, shape.depth, shape.channels);
+    std::array<uint8_t*, 4> planes{};
+    for (int c = 0; c < shape.channels; ++c) planes[size_t(c)] = d.PlaneBytes(c);
+    band_.emplace(shape, planes);
+  }
+  uint8_t* Row(int32_t y) override { return band_->Row(y); }
+  void RowDone(int32_t y) override {
+    if (band_->EndsAt(y)) band_->Convert(y, true);
+  }
+
+ private:
+  std::optional<Document>* document_;
+  std::optional<Band> band_;
+};
+
+class DocumentSource : public RowSource {
+ public:
+  DocumentSource(const Image& shape, const Document& document, int first)
+      : band_(shape, PlanesOf(document, first, shape.channels)) {}
+  const uint8_t* Row(int32_t y) override {
+    if (band_.BeginsAt(y)) band_.Convert(y, false);
+    return band_.Row(y);
+  }
+
+ private:
+  // The band only reads planes in this direction.
+  static std::array<uint8_t*, 4> PlanesOf(const Document& document, int first, int count) {
+    std::array<uint8_t*, 4> planes{};
+    for (int c = 0; c < count; ++c)
+      planes[size_t(c)] = const_cast<uint8_t*>(document.PlaneBytes(first + c));
+    return planes;
+  }
+  Band band_;
+};
+
+// Hands a whole decoded image (file values) to a sink row by row, for the layouts that are
+// not decoded in row order.
+void FeedRows(const Image& whole, RowSink& sink) {
+  for (int32_t y = 0; y < whole.height; ++y) {
+    std::memcpy(sink.Row(y), whole.Row<uint8_t>(y), whole.RowBytes());
+    sink.RowDone(y);
+  }
 }
 
 // ---- TIFF ----------------------------------------------------------------------------------
@@ -107,7 +292,7 @@ class TiffFile {
 void PlaceSamples(Image* image, int32_t x, int32_t y, int32_t count, int plane,
                   bool separate, const uint8_t* from) {
   const size_t bytes = image->SampleBytes();
-  uint8_t* row = image->samples.data() + size_t(y) * image->RowBytes();
+  uint8_t* row = image->Row<uint8_t>(y);
   if (!separate) {
     std::memcpy(row + size_t(x) * image->channels * bytes, from,
                 size_t(count) * image->channels * bytes);
@@ -118,7 +303,41 @@ void PlaceSamples(Image* image, int32_t x, int32_t y, int32_t count, int plane,
   for (int32_t i = 0; i < count; ++i, to += step, from += bytes) std::memcpy(to, from, bytes);
 }
 
-bool ReadTiff(const std::string& path, Image* image, std::string* error) {
+// Tiles, or samples stored plane after plane, into *whole in the file's values.
+bool ReadTiffOutOfOrder(TIFF* tif, bool separate, Image* whole) {
+  const int planes = separate ? whole->channels : 1;
+  const uint32_t width = uint32_t(whole->width), height = uint32_t(whole->height);
+  if (!TIFFIsTiled(tif)) {
+    std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif)));
+    for (int plane = 0; plane < planes; ++plane)
+      for (uint32_t y = 0; y < height; ++y) {
+        if (line.empty() || TIFFReadScanline(tif, line.data(), y, uint16_t(plane)) < 0)
+          return false;
+        PlaceSamples(whole, 0, int32_t(y), int32_t(width), plane, separate, line.data());
+      }
+    return true;
+  }
+  uint32_t tileWidth = 0, tileHeight = 0;
+  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+  const tmsize_t tileBytes = TIFFTileSize(tif);
+  if (tileWidth == 0 || tileHeight == 0 || tileBytes <= 0) return false;
+  std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
+  const size_t tileRowBytes = size_t(TIFFTileRowSize(tif));
+  for (int plane = 0; plane < planes; ++plane)
+    for (uint32_t ty = 0; ty < height; ty += tileHeight)
+      for (uint32_t tx = 0; tx < width; tx += tileWidth) {
+        if (TIFFReadTile(tif, tile.data(), tx, ty, 0, uint16_t(plane)) < 0) return false;
+        const uint32_t rows = std::min(tileHeight, height - ty);
+        const uint32_t cols = std::min(tileWidth, width - tx);
+        for (uint32_t r = 0; r < rows; ++r)
+          PlaceSamples(whole, int32_t(tx), int32_t(ty + r), int32_t(cols), plane, separate,
+                       tile.data() + r * tileRowBytes);
+      }
+  return true;
+}
+
+bool ReadTiff(const std::string& path, RowSink& sink, std::string* error) {
   TiffFile file(path, "r");
   TIFF* tif = file.get();
   if (!tif) return Fail(error, file.Message(path + ": cannot open"));
@@ -145,80 +364,54 @@ bool ReadTiff(const std::string& path, Image* image, std::string* error) {
     return Fail(error, path + ": only 8-bit, 16-bit and 32-bit float TIFF samples are read");
   if (!ShapeIsUsable(width, height, channels, bits, path, error)) return false;
 
-  *image = Image(int32_t(width), int32_t(height), channels, bits);
-  const bool separate = planar == PLANARCONFIG_SEPARATE;
-  const int planes = separate ? channels : 1;
+  const Image shape = Shape(int32_t(width), int32_t(height), channels, bits);
   const std::string failed = path + ": cannot decode";
-
-  if (TIFFIsTiled(tif)) {
-    uint32_t tileWidth = 0, tileHeight = 0;
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
-    const tmsize_t tileBytes = TIFFTileSize(tif);
-    if (tileWidth == 0 || tileHeight == 0 || tileBytes <= 0) return Fail(error, file.Message(failed));
-    std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
-    const size_t tileRowBytes = size_t(TIFFTileRowSize(tif));
-    for (int plane = 0; plane < planes; ++plane)
-      for (uint32_t ty = 0; ty < height; ty += tileHeight)
-        for (uint32_t tx = 0; tx < width; tx += tileWidth) {
-          if (TIFFReadTile(tif, tile.data(), tx, ty, 0, uint16_t(plane)) < 0)
-            return Fail(error, file.Message(failed));
-          const uint32_t rows = std::min(tileHeight, height - ty);
-          const uint32_t cols = std::min(tileWidth, width - tx);
-          for (uint32_t r = 0; r < rows; ++r)
-            PlaceSamples(image, int32_t(tx), int32_t(ty + r), int32_t(cols), plane, separate,
-                         tile.data() + r * tileRowBytes);
-        }
-  } else {
-    const tmsize_t lineBytes = TIFFScanlineSize(tif);
-    if (lineBytes <= 0) return Fail(error, file.Message(failed));
-    std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
-    for (int plane = 0; plane < planes; ++plane)
-      for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* to = separate ? line.data() : image->Row<uint8_t>(int32_t(y));
-        if (TIFFReadScanline(tif, to, y, uint16_t(plane)) < 0)
-          return Fail(error, file.Message(failed));
-        if (separate) PlaceSamples(image, 0, int32_t(y), int32_t(width), plane, true, to);
-      }
+  const bool separate = planar == PLANARCONFIG_SEPARATE;
+  if (separate || TIFFIsTiled(tif)) {
+    Image whole(shape.width, shape.height, shape.channels, shape.depth);
+    if (!ReadTiffOutOfOrder(tif, separate, &whole)) return Fail(error, file.Message(failed));
+    sink.Begin(shape);
+    FeedRows(whole, sink);
+    return true;
   }
-  if (bits == 16) MapFileToEditor16(image);
+  if (TIFFScanlineSize(tif) != tmsize_t(shape.RowBytes())) return Fail(error, failed);
+  sink.Begin(shape);
+  for (uint32_t y = 0; y < height; ++y) {
+    if (TIFFReadScanline(tif, sink.Row(int32_t(y)), y, 0) < 0)
+      return Fail(error, file.Message(failed));
+    sink.RowDone(int32_t(y));
+  }
   return true;
 }
 
-bool WriteTiff(const std::string& path, const Image& image, std::string* error) {
+bool WriteTiff(const std::string& path, const Image& shape, RowSource& source,
+               std::string* error) {
   // Classic TIFF addresses 4 GB; larger images go to BigTIFF.
-  const uint64_t bytes = uint64_t(image.RowBytes()) * uint64_t(image.height);
+  const uint64_t bytes = uint64_t(shape.RowBytes()) * uint64_t(shape.height);
   TiffFile file(path, bytes > (uint64_t(1) << 31) ? "w8" : "w");
   TIFF* tif = file.get();
   if (!tif) return Fail(error, file.Message(path + ": cannot create"));
 
   const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(image.channels));
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(image.depth));
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(shape.width));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(shape.height));
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(shape.channels));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(shape.depth));
   TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT,
-               uint16_t(image.depth == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT));
+               uint16_t(shape.depth == 32 ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT));
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC,
-               uint16_t(image.channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
-  if (image.channels == 2 || image.channels == 4) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+               uint16_t(shape.channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK));
+  if (shape.channels == 2 || shape.channels == 4) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
   TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_NONE));
   // Strips of about a megabyte keep the strip table short on large images.
   const uint32_t rowsPerStrip =
-      uint32_t(std::max<size_t>(1, (size_t(1) << 20) / std::max<size_t>(1, image.RowBytes())));
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::min<uint32_t>(rowsPerStrip, uint32_t(image.height)));
+      uint32_t(std::max<size_t>(1, (size_t(1) << 20) / std::max<size_t>(1, shape.RowBytes())));
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::min<uint32_t>(rowsPerStrip, uint32_t(shape.height)));
 
-  std::vector<uint16_t> fileRow(image.depth == 16 ? size_t(image.width) * image.channels : 0);
   bool ok = true;
-  for (int32_t y = 0; ok && y < image.height; ++y) {
-    void* row = const_cast<uint8_t*>(image.Row<uint8_t>(y));
-    if (image.depth == 16) {
-      EditorRowToFile16(image.Row<uint16_t>(y), fileRow.data(), fileRow.size());
-      row = fileRow.data();
-    }
-    ok = TIFFWriteScanline(tif, row, uint32_t(y), 0) >= 0;
-  }
+  for (int32_t y = 0; ok && y < shape.height; ++y)
+    ok = TIFFWriteScanline(tif, const_cast<uint8_t*>(source.Row(y)), uint32_t(y), 0) >= 0;
   ok = ok && TIFFWriteDirectory(tif);
   const std::string message = file.Message(path + ": cannot write");
   file.Close();
@@ -273,13 +466,14 @@ class PngSession {
   png_infop info_ = nullptr;
 };
 
-struct PngShape {
+struct PngHeader {
   png_uint_32 width = 0, height = 0;
   int channels = 0, depth = 0;
+  int passes = 1;  // 7 for an interlaced file
 };
 
 // Reads the header and asks for 8 or 16-bit samples in the machine's byte order.
-bool ReadPngHeader(png_structp png, png_infop info, FILE* f, PngShape* shape) {
+bool ReadPngHeader(png_structp png, png_infop info, FILE* f, PngHeader* header) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, f);
   png_read_info(png, info);
@@ -289,16 +483,26 @@ bool ReadPngHeader(png_structp png, png_infop info, FILE* f, PngShape* shape) {
   if (type == PNG_COLOR_TYPE_GRAY && bits < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   if (bits == 16) png_set_swap(png);
-  png_set_interlace_handling(png);
+  header->passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  shape->width = png_get_image_width(png, info);
-  shape->height = png_get_image_height(png, info);
-  shape->channels = png_get_channels(png, info);
-  shape->depth = png_get_bit_depth(png, info);
+  header->width = png_get_image_width(png, info);
+  header->height = png_get_image_height(png, info);
+  header->channels = png_get_channels(png, info);
+  header->depth = png_get_bit_depth(png, info);
   return true;
 }
 
-bool ReadPngRows(png_structp png, png_infop info, png_bytepp rows) {
+bool ReadPngInOrder(png_structp png, png_infop info, int32_t height, RowSink* sink) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  for (int32_t y = 0; y < height; ++y) {
+    png_read_row(png, sink->Row(y), nullptr);
+    sink->RowDone(y);
+  }
+  png_read_end(png, info);
+  return true;
+}
+
+bool ReadPngWhole(png_structp png, png_infop info, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_image(png, rows);
   png_read_end(png, info);
@@ -322,153 +526,104 @@ class CFile {
   FILE* f_;
 };
 
-bool ReadPng(const std::string& path, Image* image, std::string* error) {
+bool ReadPng(const std::string& path, RowSink& sink, std::string* error) {
   CFile file(path, "rb");
   if (!file.get()) return Fail(error, path + ": cannot open: " + std::strerror(errno));
   PngSession session(PngSession::kRead);
   png_structp png = session.png();
   png_infop info = session.info();
 
-  PngShape shape;
-  if (!ReadPngHeader(png, info, file.get(), &shape))
+  PngHeader header;
+  if (!ReadPngHeader(png, info, file.get(), &header))
     return Fail(error, path + ": " + session.message());
-  if ((shape.depth != 8 && shape.depth != 16) || shape.channels < 1 || shape.channels > 4)
+  if ((header.depth != 8 && header.depth != 16) || header.channels < 1 || header.channels > 4)
     return Fail(error, path + ": unexpected PNG layout");
-  if (!ShapeIsUsable(shape.width, shape.height, shape.channels, shape.depth, path, error))
+  if (!ShapeIsUsable(header.width, header.height, header.channels, header.depth, path, error))
     return false;
-  *image = Image(int32_t(shape.width), int32_t(shape.height), shape.channels, shape.depth);
-  std::vector<png_bytep> rows(shape.height);
-  for (int32_t y = 0; y < image->height; ++y) rows[y] = image->Row<uint8_t>(y);
-  if (!ReadPngRows(png, info, rows.data())) return Fail(error, path + ": " + session.message());
-  if (shape.depth == 16) MapFileToEditor16(image);
+  const Image shape =
+      Shape(int32_t(header.width), int32_t(header.height), header.channels, header.depth);
+  if (header.passes == 1) {
+    sink.Begin(shape);
+    if (!ReadPngInOrder(png, info, shape.height, &sink))
+      return Fail(error, path + ": " + session.message());
+    return true;
+  }
+  // An interlaced file has every row only after its last pass.
+  Image whole(shape.width, shape.height, shape.channels, shape.depth);
+  std::vector<png_bytep> rows(size_t(shape.height));
+  for (int32_t y = 0; y < shape.height; ++y) rows[size_t(y)] = whole.Row<uint8_t>(y);
+  if (!ReadPngWhole(png, info, rows.data())) return Fail(error, path + ": " + session.message());
+  sink.Begin(shape);
+  FeedRows(whole, sink);
   return true;
 }
 
-bool WritePngHeader(png_structp png, png_infop info, FILE* f, const Image& image) {
+bool WritePngHeader(png_structp png, png_infop info, FILE* f, const Image& shape) {
   static const int kColourType[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA,
                                     PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_RGB_ALPHA};
   if (setjmp(png_jmpbuf(png))) return false;
   png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.depth,
-               kColourType[image.channels], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, png_uint_32(shape.width), png_uint_32(shape.height), shape.depth,
+               kColourType[shape.channels], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  if (image.depth == 16) png_set_swap(png);
+  if (shape.depth == 16) png_set_swap(png);
   return true;
 }
 
-bool WritePngRow(png_structp png, png_const_bytep row) {
+bool WritePngRows(png_structp png, png_infop info, int32_t height, RowSource* source) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_write_row(png, row);
-  return true;
-}
-
-bool WritePngEnd(png_structp png, png_infop info) {
-  if (setjmp(png_jmpbuf(png))) return false;
+  for (int32_t y = 0; y < height; ++y) png_write_row(png, source->Row(y));
   png_write_end(png, info);
   return true;
 }
 
-bool WritePngFile(const std::string& path, const Image& image, CFile& file, std::string* error) {
+bool WritePngFile(const std::string& path, const Image& shape, RowSource& source, CFile& file,
+                  std::string* error) {
   PngSession session(PngSession::kWrite);
-  png_structp png = session.png();
-  png_infop info = session.info();
-
-  if (!WritePngHeader(png, info, file.get(), image)) return Fail(error, path + ": " + session.message());
-  std::vector<uint16_t> fileRow(image.depth == 16 ? size_t(image.width) * image.channels : 0);
-  for (int32_t y = 0; y < image.height; ++y) {
-    const uint8_t* row = image.Row<uint8_t>(y);
-    if (image.depth == 16) {
-      EditorRowToFile16(image.Row<uint16_t>(y), fileRow.data(), fileRow.size());
-      row = reinterpret_cast<const uint8_t*>(fileRow.data());
-    }
-    if (!WritePngRow(png, row)) return Fail(error, path + ": " + session.message());
-  }
-  if (!WritePngEnd(png, info)) return Fail(error, path + ": " + session.message());
+  if (!WritePngHeader(session.png(), session.info(), file.get(), shape) ||
+      !WritePngRows(session.png(), session.info(), shape.height, &source))
+    return Fail(error, path + ": " + session.message());
   return true;
 }
 
-bool WritePng(const std::string& path, const Image& image, std::string* error) {
-  if (image.depth != 8 && image.depth != 16)
+bool WritePng(const std::string& path, const Image& shape, RowSource& source,
+              std::string* error) {
+  if (shape.depth != 8 && shape.depth != 16)
     return Fail(error, path + ": PNG holds 8 or 16-bit samples, not " +
-                           std::to_string(image.depth));
+                           std::to_string(shape.depth));
   CFile file(path, "wb");
   if (!file.get()) return Fail(error, path + ": cannot create: " + std::strerror(errno));
-  bool ok = WritePngFile(path, image, file, error);
+  bool ok = WritePngFile(path, shape, source, file, error);
   if (!file.Close() && ok) ok = Fail(error, path + ": cannot write: " + std::strerror(errno));
   if (!ok) std::remove(path.c_str());
   return ok;
 }
 
-bool ImageShapeIsValid(const Image& image, std::string* error) {
-  const bool ok = image.width > 0 && image.height > 0 && image.channels >= 1 &&
-                  image.channels <= 4 &&
-                  (image.depth == 8 || image.depth == 16 || image.depth == 32) &&
-                  image.samples.size() == image.RowBytes() * size_t(image.height);
-  if (!ok) *error = "image to write has no valid shape";
-  return ok;
-}
+// ---- Both formats --------------------------------------------------------------------------
 
-}  // namespace
-
-namespace {
-
-// Between interleaved rows and planes, N channels of type T; toPlanes picks the direction.
-template <typename T, int N>
-void Transpose(Image& image, T* const* planes, bool toPlanes) {
-  const size_t width = size_t(image.width);
-#pragma omp parallel for schedule(static)
-  for (int32_t y = 0; y < image.height; ++y) {
-    T* row = image.Row<T>(y);
-    const size_t at = size_t(y) * width;
-    for (int c = 0; c < N; ++c) {
-      T* plane = planes[c] + at;
-      if (toPlanes)
-        for (size_t x = 0; x < width; ++x) plane[x] = row[x * N + c];
-      else
-        for (size_t x = 0; x < width; ++x) row[x * N + c] = plane[x];
-    }
+bool Read(const std::string& path, RowSink& sink, ImageFileFormat* format, std::string* error) {
+  try {
+    if (!DetectImageFormat(path, format, error)) return false;
+    return *format == ImageFileFormat::kTiff ? ReadTiff(path, sink, error)
+                                             : ReadPng(path, sink, error);
+  } catch (const std::bad_alloc&) {
+    return Fail(error, path + ": not enough memory");
   }
 }
 
-template <typename T>
-void TransposeChannels(Image& image, uint8_t* const* planes, bool toPlanes) {
-  T* const* typed = reinterpret_cast<T* const*>(planes);
-  switch (image.channels) {
-    case 1: Transpose<T, 1>(image, typed, toPlanes); break;
-    case 2: Transpose<T, 2>(image, typed, toPlanes); break;
-    case 3: Transpose<T, 3>(image, typed, toPlanes); break;
-    default: Transpose<T, 4>(image, typed, toPlanes); break;
-  }
-}
-
-void TransposeByDepth(Image& image, uint8_t* const* planes, bool toPlanes) {
-  switch (image.depth) {
-    case 8: TransposeChannels<uint8_t>(image, planes, toPlanes); break;
-    case 16: TransposeChannels<uint16_t>(image, planes, toPlanes); break;
-    default: TransposeChannels<float>(image, planes, toPlanes); break;
+bool Write(const std::string& path, const Image& shape, RowSource& source,
+           ImageFileFormat format, std::string* error) {
+  try {
+    return format == ImageFileFormat::kTiff ? WriteTiff(path, shape, source, error)
+                                            : WritePng(path, shape, source, error);
+  } catch (const std::bad_alloc&) {
+    std::remove(path.c_str());
+    return Fail(error, path + ": not enough memory");
   }
 }
 
 }  // namespace
-
-Document DocumentFromImage(const Image& image) {
-  Document document(image.width, image.height, image.depth, image.channels);
-  uint8_t* planes[4] = {};
-  for (int c = 0; c < image.channels; ++c) planes[c] = document.PlaneBytes(c);
-  // Only read in this direction.
-  TransposeByDepth(const_cast<Image&>(image), planes, true);
-  return document;
-}
-
-Image ImageFromDocument(const Document& document, int first, int count) {
-  Image image(document.width(), document.height(), count, document.depth());
-  uint8_t* planes[4] = {};
-  for (int c = 0; c < count; ++c)  // only read in this direction
-    planes[c] = const_cast<uint8_t*>(document.PlaneBytes(first + c));
-  TransposeByDepth(image, planes, false);
-  return image;
-}
 
 const char* ImageFormatName(ImageFileFormat format) {
   return format == ImageFileFormat::kTiff ? "TIFF" : "PNG";
@@ -506,26 +661,38 @@ bool FormatFromExtension(const std::string& path, ImageFileFormat* format) {
 
 bool ReadImage(const std::string& path, Image* image, ImageFileFormat* format,
                std::string* error) {
-  try {
-    if (!DetectImageFormat(path, format, error)) return false;
-    return *format == ImageFileFormat::kTiff ? ReadTiff(path, image, error)
-                                             : ReadPng(path, image, error);
-  } catch (const std::bad_alloc&) {
-    *image = Image();
-    return Fail(error, path + ": not enough memory");
-  }
+  ImageSink sink(image);
+  if (Read(path, sink, format, error)) return true;
+  *image = Image();
+  return false;
 }
 
 bool WriteImage(const std::string& path, const Image& image, ImageFileFormat format,
                 std::string* error) {
-  if (!ImageShapeIsValid(image, error)) return false;
-  try {
-    return format == ImageFileFormat::kTiff ? WriteTiff(path, image, error)
-                                            : WritePng(path, image, error);
-  } catch (const std::bad_alloc&) {
-    std::remove(path.c_str());
-    return Fail(error, path + ": not enough memory");
-  }
+  if (!ShapeIsValid(image, error)) return false;
+  if (image.samples.size() != image.RowBytes() * size_t(image.height))
+    return Fail(error, "image to write has not the samples its shape needs");
+  ImageSource source(image);
+  return Write(path, image, source, format, error);
+}
+
+bool ReadDocument(const std::string& path, std::optional<Document>* document,
+                  ImageFileFormat* format, std::string* error) {
+  DocumentSink sink(document);
+  if (Read(path, sink, format, error)) return true;
+  document->reset();
+  return false;
+}
+
+bool WriteDocument(const std::string& path, const Document& document, int first, int count,
+                   ImageFileFormat format, std::string* error) {
+  const Image shape = Shape(document.width(), document.height(), count, document.depth());
+  if (!ShapeIsValid(shape, error)) return false;
+  for (int c = 0; c < count; ++c)
+    if (!document.HasPlane(first + c))
+      return Fail(error, "the document has no plane " + std::to_string(first + c));
+  DocumentSource source(shape, document, first);
+  return Write(path, shape, source, format, error);
 }
 
 }  // namespace kxhost

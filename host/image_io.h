@@ -9,12 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-namespace kxhost {
+#include "host/document.h"
 
-class Document;
+namespace kxhost {
 
 enum class ImageFileFormat { kTiff, kPng };
 
@@ -79,11 +80,15 @@ bool ReadImage(const std::string& path, Image* image, ImageFileFormat* format,
 bool WriteImage(const std::string& path, const Image& image, ImageFileFormat format,
                 std::string* error);
 
-// The document the editor makes of an image: its channels become planes 0 to channels - 1
-// (grey, grey and transparency, RGB, RGB and transparency), at the image's depth.
-Document DocumentFromImage(const Image& image);
-// Planes first .. first + count - 1 of a document, interleaved into an image of count
-// channels at the document's depth; the layer mask (plane 4) as a grey image.
-Image ImageFromDocument(const Document& document, int first, int count);
+// Reads the file straight into a new document, the way the editor opens it: the file's
+// channels become planes 0 to channels - 1 (grey, grey and transparency, RGB, RGB and
+// transparency) at the file's depth and in the editor's ranges. Failures as ReadImage.
+bool ReadDocument(const std::string& path, std::optional<Document>* document,
+                  ImageFileFormat* format, std::string* error);
+
+// Writes planes first .. first + count - 1 of a document as a file of count channels at the
+// document's depth, as WriteImage writes an image; the layer mask (plane 4) as a grey image.
+bool WriteDocument(const std::string& path, const Document& document, int first, int count,
+                   ImageFileFormat format, std::string* error);
 
 }  // namespace kxhost

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,9 @@ int RunFilter(int argc, char** argv) {
   const std::string pluginPath = argv[0], inPath = argv[1], outPath = argv[2];
   kxhost::RunOptions options;
   options.verifyInput = false;  // a test's concern; it costs a pass over the image
+  // The plug-in says the host need not copy the source into the output rows (its filter
+  // cases have bit 0 set), so they start as the host's pattern.
+  options.outFromDocument = false;
   std::string error;
   for (int i = 3; i < argc; ++i) {
     kxhost::DescriptorItem item;
@@ -157,49 +161,49 @@ int RunFilter(int argc, char** argv) {
   if (!kxhost::ScanPlugin(pluginPath, &scan, &error)) return Fail(error);
 
   auto clock = std::chrono::steady_clock::now();
-  kxhost::Image image;
+  std::optional<kxhost::Document> document;
   kxhost::ImageFileFormat format{};
-  if (!kxhost::ReadImage(inPath, &image, &format, &error)) return Fail(error);
+  if (!kxhost::ReadDocument(inPath, &document, &format, &error)) return Fail(error);
   const double readMs = Milliseconds(clock);
   kxhost::ImageFileFormat outFormat{};
   if (kxhost::FormatFromExtension(outPath, &outFormat) && outFormat != format)
     return Fail(outPath + ": the result is written as " + kxhost::ImageFormatName(format) +
                 " like the input; name it accordingly");
 
-  const int mode = image.channels >= 3 ? kxhost::kModeRgb : kxhost::kModeGreyscale;
-  const kxhost::EnableDecision enabled = kxhost::DecideEnabled(scan, mode, image.depth);
+  const int mode = document->planes() >= 3 ? kxhost::kModeRgb : kxhost::kModeGreyscale;
+  const kxhost::EnableDecision enabled = kxhost::DecideEnabled(scan, mode, document->depth());
   if (!enabled.enabled)
-    return Fail(scan.name + " does not take a " + std::to_string(image.depth) + "-bit " +
+    return Fail(scan.name + " does not take a " + std::to_string(document->depth()) + "-bit " +
                 kxhost::ImageModeName(mode) + " document: " + enabled.message);
 
   clock = std::chrono::steady_clock::now();
   kxhost::Host host;
   kxhost::Plugin plugin(pluginPath, scan.entryPoint);
   kxhost::Instance instance(host, plugin);
-  kxhost::Document document = kxhost::DocumentFromImage(image);
-  image = kxhost::Image();  // the document holds the pixels now
   kxhost::RunReport report;
   {
-    kxhost::FilterRun run(instance, document);
+    kxhost::FilterRun run(instance, *document);
     report = run.Run(options);
   }
+  const double runMs = Milliseconds(clock);
   if (report.result != kResultOk) {
     return Fail(scan.name + ": the " + SelectorName(report.failedSelector.value_or(-1)) +
                 " selector failed with result " + std::to_string(report.result) + " (" +
                 ResultMeaning(report.result) + "); no output written");
   }
-  for (const std::string& v : report.violations) std::fprintf(stderr, "kxhost: warning: %s\n", v.c_str());
+  for (const std::string& v : report.violations)
+    std::fprintf(stderr, "kxhost: warning: %s\n", v.c_str());
+
   // A filter that wrote the layer mask leaves its result there; the others in the image.
   bool toMask = false;
   for (const kxhost::AdvanceStateCall& a : report.advances)
     toMask = toMask || (a.outLoPlane == kxhost::Document::kLayerMaskPlane);
-  const kxhost::Image result =
-      toMask ? kxhost::ImageFromDocument(document, kxhost::Document::kLayerMaskPlane, 1)
-             : kxhost::ImageFromDocument(document, 0, document.planes());
-  const double runMs = Milliseconds(clock);
-
   clock = std::chrono::steady_clock::now();
-  if (!kxhost::WriteImage(outPath, result, format, &error)) return Fail(error);
+  const bool written =
+      toMask ? kxhost::WriteDocument(outPath, *document, kxhost::Document::kLayerMaskPlane, 1,
+                                     format, &error)
+             : kxhost::WriteDocument(outPath, *document, 0, document->planes(), format, &error);
+  if (!written) return Fail(error);
   const double writeMs = Milliseconds(clock);
 
   std::string settings;
@@ -207,7 +211,8 @@ int RunFilter(int argc, char** argv) {
   std::printf("%s (%s) on %s, %d x %d %s %d-bit %s%s: read %.1f ms, run %.1f ms, write %.1f ms"
               " -> %s%s\n",
               scan.name.c_str(), FileName(pluginPath).c_str(), FileName(inPath).c_str(),
-              result.width, result.height, ChannelsName(document.planes()), document.depth(),
+              document->width(), document->height(), ChannelsName(document->planes()),
+              document->depth(),
               kxhost::ImageFormatName(format), settings.c_str(), readMs, runMs, writeMs,
               outPath.c_str(), toMask ? " (layer mask)" : "");
   return 0;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <limits>
 #include <random>
 #include <string>
@@ -16,6 +18,11 @@
 
 namespace kxhost {
 namespace {
+
+std::vector<char> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+}
 
 std::string TempPath(const std::string& name) {
   return (std::filesystem::path(testing::TempDir()) / ("kx_image_io_" + name)).string();
@@ -55,10 +62,34 @@ struct RoundTripCase {
 
 class ImageRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
+// The sample of an image at (x, y, channel), as a document plane holds it.
+template <typename T>
+T At(const Image& image, int32_t x, int32_t y, int c) {
+  return image.Row<T>(y)[size_t(x) * image.channels + c];
+}
+
+// Planes of a document and channels of an image hold the same bytes.
+::testing::AssertionResult SameSamples(const Document& document, int first, const Image& image) {
+  if (document.width() != image.width || document.height() != image.height ||
+      document.depth() != image.depth)
+    return ::testing::AssertionFailure() << "shapes differ";
+  const size_t bytes = image.SampleBytes();
+  for (int c = 0; c < image.channels; ++c)
+    for (int32_t y = 0; y < image.height; ++y)
+      for (int32_t x = 0; x < image.width; ++x) {
+        const uint8_t* d = document.PlaneBytes(first + c) + (size_t(y) * image.width + x) * bytes;
+        const uint8_t* i = image.Row<uint8_t>(y) + (size_t(x) * image.channels + c) * bytes;
+        if (std::memcmp(d, i, bytes) != 0)
+          return ::testing::AssertionFailure() << "differs at " << x << ", " << y << ", channel " << c;
+      }
+  return ::testing::AssertionSuccess();
+}
+
 TEST_P(ImageRoundTrip, GivesBackEverySampleAtTheSameShape) {
   const RoundTripCase c = GetParam();
-  // An odd width keeps rows off any alignment the writers might assume.
-  const Image written = PatternImage(37, 11, c.channels, c.depth, 7u * c.depth + c.channels);
+  // An odd width keeps rows off any alignment the writers might assume; the height ends
+  // inside the last band of rows a document is converted in.
+  const Image written = PatternImage(37, 131, c.channels, c.depth, 7u * c.depth + c.channels);
   const std::string path = TempPath(std::string("round_trip_") + ImageFormatName(c.format) +
                                     std::to_string(c.depth) + "_" + std::to_string(c.channels));
   std::string error;
@@ -74,7 +105,17 @@ TEST_P(ImageRoundTrip, GivesBackEverySampleAtTheSameShape) {
   EXPECT_EQ(read.depth, written.depth);
   // Bytes, so NaN and -0.0 count as well.
   EXPECT_TRUE(read.samples == written.samples);
+
+  // The same file as a document, and the document written back as the same file.
+  std::optional<Document> document;
+  ASSERT_TRUE(ReadDocument(path, &document, &format, &error)) << error;
+  EXPECT_EQ(document->planes(), c.channels);
+  EXPECT_TRUE(SameSamples(*document, 0, written));
+  const std::string again = path + "_again";
+  ASSERT_TRUE(WriteDocument(again, *document, 0, c.channels, c.format, &error)) << error;
+  EXPECT_EQ(ReadFileBytes(again), ReadFileBytes(path));
   std::remove(path.c_str());
+  std::remove(again.c_str());
 }
 
 std::vector<RoundTripCase> RoundTripCases() {
@@ -188,6 +229,9 @@ TEST_P(ForeignTiff16, ReadsEveryLayoutIntoTheEditorRange) {
   EXPECT_EQ(got[3], 32767);
   EXPECT_EQ(got[4], 32768);
   for (size_t i = 0; i < rgb.size(); ++i) ASSERT_EQ(got[i], FileToEditor16(rgb[i])) << i;
+  std::optional<Document> document;
+  ASSERT_TRUE(ReadDocument(path, &document, &format, &error)) << error;
+  EXPECT_TRUE(SameSamples(*document, 0, image));
   std::remove(path.c_str());
 }
 
@@ -237,6 +281,66 @@ TEST(Image16BitFiles, HoldTheFileRangeOnDisk) {
   std::remove(pngPath.c_str());
 }
 
+// An interlaced PNG has its rows only after the last of its seven passes.
+TEST(ImageFiles, ReadInterlacedPng) {
+  const Image pattern = PatternImage(13, 9, 3, 16, 5);
+  const std::string path = TempPath("interlaced.png");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  png_init_io(p, f);
+  png_set_IHDR(p, info, 13, 9, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(p, info);
+  png_set_swap(p);
+  std::vector<std::vector<uint16_t>> fileRows(9);
+  std::vector<png_bytep> rows(9);
+  for (int32_t y = 0; y < 9; ++y) {
+    for (int i = 0; i < 13 * 3; ++i) fileRows[y].push_back(EditorToFile16(pattern.Row<uint16_t>(y)[i]));
+    rows[y] = reinterpret_cast<png_bytep>(fileRows[y].data());
+  }
+  png_write_image(p, rows.data());
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  std::fclose(f);
+
+  Image image;
+  ImageFileFormat format{};
+  std::string error;
+  ASSERT_TRUE(ReadImage(path, &image, &format, &error)) << error;
+  EXPECT_TRUE(image.samples == pattern.samples);
+  std::optional<Document> document;
+  ASSERT_TRUE(ReadDocument(path, &document, &format, &error)) << error;
+  EXPECT_TRUE(SameSamples(*document, 0, pattern));
+  std::remove(path.c_str());
+}
+
+// Ombrivane's result is the layer mask; the file of it is a grey image.
+TEST(ImageFiles, WriteTheLayerMaskAsGrey) {
+  Document document(70, 3, 16, 3);
+  document.EnsureLayerMask();
+  document.SetSample(Document::kLayerMaskPlane, 69, 2, 123);
+  const std::string path = TempPath("mask.tif");
+  std::string error;
+  ASSERT_TRUE(WriteDocument(path, document, Document::kLayerMaskPlane, 1, ImageFileFormat::kTiff,
+                            &error)) << error;
+  Image mask;
+  ImageFileFormat format{};
+  ASSERT_TRUE(ReadImage(path, &mask, &format, &error)) << error;
+  EXPECT_EQ(mask.channels, 1);
+  EXPECT_EQ(mask.depth, 16);
+  EXPECT_EQ(mask.Row<uint16_t>(0)[0], 32768);
+  EXPECT_EQ(mask.Row<uint16_t>(2)[69], 123);
+  std::remove(path.c_str());
+
+  // Planes the document does not have.
+  Document grey(4, 4, 8, 1);
+  EXPECT_FALSE(WriteDocument(path, grey, Document::kLayerMaskPlane, 1, ImageFileFormat::kPng, &error));
+  EXPECT_FALSE(WriteDocument(path, grey, 0, 3, ImageFileFormat::kPng, &error));
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST(ImageFiles, RefuseWhatTheyCannotHoldOrRead) {
   std::string error;
   Image image;
@@ -258,6 +362,9 @@ TEST(ImageFiles, RefuseWhatTheyCannotHoldOrRead) {
   error.clear();
   EXPECT_FALSE(ReadImage(cut, &image, &format, &error));
   EXPECT_FALSE(error.empty());
+  std::optional<Document> document;
+  EXPECT_FALSE(ReadDocument(cut, &document, &format, &error));
+  EXPECT_FALSE(document.has_value());
 
   // A PNG cut short in its pixels.
   const std::string cutPng = TempPath("cut.png");
