@@ -80,8 +80,7 @@ ombrivane_mask() {
   "$kxhost" run "$plugin" "$image" "$out" MASK=5 CENR=96 RADI=20 "${extra[@]}"
 }
 
-size=$(vipsheader -f width "$image")x$(vipsheader -f height "$image")
-echo "image: $image ($size, $(vipsheader -f format "$image"), $(vipsheader -f bands "$image") bands)"
+echo "image: $(vipsheader "$image")"
 echo "best of $runs runs, seconds, file to file; L* band (CENR 96, RADI 20, GAIN 75)"
 printf '%-22s %10s %10s %8s\n' "mask" "Ombrivane" "libvips" "ratio"
 for sigma in 0 4; do
