@@ -48,6 +48,9 @@ void Transfer(Document& doc, HostRows& rows, bool toRows) {
   std::vector<T*> planes(static_cast<size_t>(n));
   for (int p = 0; p < n; ++p)
     planes[size_t(p)] = reinterpret_cast<T*>(doc.PlaneBytes(rows.loPlane + p));
+  // Whole photographs pass through here twice a run: the rows are shared among the threads,
+  // which nothing in the loop can throw out of.
+#pragma omp parallel for schedule(static)
   for (int32_t y = r.top; y < r.bottom; ++y) {
     T* row = reinterpret_cast<T*>(rows.bytes.data() + size_t(y - r.top) * size_t(rows.rowBytes));
     const size_t at = size_t(y) * size_t(doc.width()) + size_t(r.left);
