@@ -2,7 +2,6 @@
 
 #include <cassert>
 
-#include "image/gaussian_blur.h"
 #include "platform/prims/init.h"
 #include "sharpen/luminance_kernels.h"
 #include "sharpen/unsharp_kernels.h"
@@ -79,10 +78,10 @@ void DoubleUnsharpMask(KxImage& source, KxImage& output, const DarkLightSettings
   KxImage dark(source.Size(), 1);
   KxImage blur;
   // One blur image serves both passes; the light pass overwrites it with its result.
-  GaussianBlurPyramid(blur, source, settings->darkRadius, kBlurFactor);
+  blur.GaussianBlurPyramid(source, settings->darkRadius, kBlurFactor);
   assert(KernelStep(blur) == KernelStep(source) && KernelStep(dark) == KernelStep(source));
   UnsharpPass(dark, source, blur, settings->darkAmount, settings->darkThreshold);
-  GaussianBlurPyramid(blur, source, settings->lightRadius, kBlurFactor);
+  blur.GaussianBlurPyramid(source, settings->lightRadius, kBlurFactor);
   UnsharpPass(blur, source, blur, settings->lightAmount, settings->lightThreshold);
   BrelAuxSseKx(PlaneData(output), PlaneData(source), PlaneData(dark), PlaneData(blur),
                source.Height(), source.Width(), KernelStep(source));
