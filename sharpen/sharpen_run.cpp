@@ -111,6 +111,7 @@ void RunSharpenJob(SharpenJob* job) {
 void RunSharpen(const HostBufferDesc* desc, const SharpenSettings* settings) {
   PrimsInit();
   if (desc->width < 1 || desc->height < 1 || desc->planeCount < 1) return;
+  assert(desc->planeCount != 2);
   KxImage image(desc->width, desc->height, desc->planeCount < 3 ? desc->planeCount : 3);
   Pre(image, desc);
   SharpenJob job = {&image, *settings};

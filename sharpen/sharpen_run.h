@@ -45,8 +45,9 @@ struct DarkLightSettings {
   float lightThreshold;
 };
 
-// The host area of desc (planes 0..min(planeCount, 3) - 1) sharpened from inData into
-// outData. An empty area leaves the output alone.
+// The host area of desc sharpened from inData into outData: rows of one grey sample or of
+// three colour samples per pixel (the transfer has no form for two). An empty area leaves
+// the output alone.
 void RunSharpen(const HostBufferDesc* desc, const SharpenSettings* settings);
 
 // Sharpens the job's image in place. Three or more planes: with channelMode 1 the luminance
