@@ -14,7 +14,8 @@ Instance::Instance(Host& host, const Plugin& plugin)
   platform_.hostWindow = &window_;
   about_.platformData = &platform_;
   record_.documentInfo = &documentInfo_;
-  record_.depth = 8;
+  record_.depth = 8;  // an 8-bit RGB image until a run says otherwise
+  record_.imagePlanes = 3;
   record_.descriptorParameters = &descriptorParams_;
   record_.advanceState = DeliverNothing;
 }

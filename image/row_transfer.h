@@ -21,6 +21,16 @@ enum HostDepthCode : int32_t {
   kHostDepth32f = 2,  // floats, used unscaled
 };
 
+// The code of the host's depth in bits per sample; false for a depth other than 8, 16, 32.
+inline bool HostDepthCodeOf(int32_t depth, int32_t* code) {
+  switch (depth) {
+    case 8: *code = kHostDepth8u; return true;
+    case 16: *code = kHostDepth16u; return true;
+    case 32: *code = kHostDepth32f; return true;
+    default: return false;
+  }
+}
+
 // One run's view of the host buffers; the buffers belong to the host.
 struct HostBufferDesc {
   const void* inData = nullptr;  // first byte of the first input row

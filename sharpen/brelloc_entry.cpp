@@ -1,5 +1,7 @@
 #include "sharpen/brelloc_entry.h"
 
+#include "sharpen/brelloc_scripting.h"
+#include "sharpen/brelloc_start.h"
 #include "shell/plugin_entry.h"
 
 namespace {
@@ -8,7 +10,10 @@ void DispatchBrelloc(int16_t selector, PluginGlobals* g) {
   switch (selector) {
     case kSelectorParameters: OnParameters(g); break;
     case kSelectorPrepare: OnPrepare(g); break;
-    default: break;  // start, continue and finish come with the run; others do nothing
+    case kSelectorStart: OnStart(g); break;
+    case kSelectorContinue: OnContinue(); break;
+    case kSelectorFinish: OnFinish(g); break;
+    default: break;
   }
 }
 

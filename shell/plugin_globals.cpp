@@ -1,5 +1,7 @@
 #include "shell/plugin_globals.h"
 
+#include <initializer_list>
+
 #include "shell/host_handles.h"
 
 namespace {
@@ -59,4 +61,13 @@ void FillNewPluginGlobals(PluginGlobals* g) {
   g->bufferSuite = static_cast<const HostBufferSuite*>(
       AcquireSuite(record->basicSuite, kBufferSuiteName, kBufferSuiteVersion, &error));
   if (error != 0) *g->result = kResultMissingSuite;
+}
+
+void ReleaseHostBuffers(PluginGlobals* g) {
+  for (int slot : {2, 1, 0, 3}) {
+    if (g->buffers[slot]) {
+      g->bufferSuite->dispose(&g->buffers[slot]);
+      g->buffers[slot] = nullptr;
+    }
+  }
 }

@@ -42,3 +42,8 @@ PluginGlobals* AcquirePluginGlobals(int16_t* result, HostFilterRecord* record,
 // acquires the ChannelPorts and Buffer suites through the record's basic suite. A suite that
 // cannot be had is left NULL and sets the result word to -30900; the other is still tried.
 void FillNewPluginGlobals(PluginGlobals* g);
+
+// Empties the four buffer slots, in the order [2], [1], [0], [3], disposing of a buffer found
+// in one through the block's Buffer suite. The filters never fill a slot; their start
+// selectors empty them all the same.
+void ReleaseHostBuffers(PluginGlobals* g);

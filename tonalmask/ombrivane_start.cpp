@@ -11,26 +11,6 @@ namespace {
 // The layer-mask plane: Ombrivane's only output, whatever the input planes.
 constexpr int16_t kLayerMaskPlane = 4;
 
-// The buffer slots are never filled by this filter; they are emptied all the same, in the
-// order they have always been released.
-void ReleaseHostBuffers(PluginGlobals* g) {
-  for (int slot : {2, 1, 0, 3}) {
-    if (g->buffers[slot]) {
-      g->bufferSuite->dispose(&g->buffers[slot]);
-      g->buffers[slot] = nullptr;
-    }
-  }
-}
-
-bool DepthCode(int32_t depth, int32_t* code) {
-  switch (depth) {
-    case 8: *code = kHostDepth8u; return true;
-    case 16: *code = kHostDepth16u; return true;
-    case 32: *code = kHostDepth32f; return true;
-    default: return false;
-  }
-}
-
 // Input planes read: grey (with or without its transparency plane) is one plane, colour the
 // first three.
 int16_t InputPlaneCount(int16_t imagePlanes) {
@@ -77,7 +57,7 @@ void OnStart(PluginGlobals* g) {
   // Only what the run can scale and read is requested at all.
   HostBufferDesc shape;
   shape.planeCount = InputPlaneCount(record->imagePlanes);
-  if (!DepthCode(record->depth, &shape.depthCode) || shape.planeCount < 1) {
+  if (!HostDepthCodeOf(record->depth, &shape.depthCode) || shape.planeCount < 1) {
     *g->result = kResultFailure;
     return;
   }

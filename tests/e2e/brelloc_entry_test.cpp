@@ -120,7 +120,8 @@ TEST_F(BrellocEntry, LaterCallsOnlyLockAndUnlock) {
   }
   EXPECT_EQ(host_.suites.Acquires(), 2u);
   EXPECT_EQ(*darkAmount, 42) << "the defaults are not written again";
-  EXPECT_EQ(static_cast<uint8_t*>(*instance_.parameters())[0], 1);
+  EXPECT_EQ(static_cast<uint8_t*>(*instance_.parameters())[0], 0)
+      << "the start selector replaces the parameters selector's 1 by the play-info test";
 }
 
 TEST_F(BrellocEntry, ParametersTheHostKeptAreTakenAsTheyStand) {
