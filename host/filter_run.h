@@ -24,13 +24,13 @@
 namespace kxhost {
 
 struct RunOptions {
-  Descriptor settings;            // played to the filter through the descriptor at start
+  Descriptor settings{};          // played to the filter through the descriptor at start
   bool playDescriptor = true;     // false: the start finds no descriptor
   int16_t playInfo = 0;           // 1 asks the filter for its dialog
   bool callAbout = false;
   bool callParameters = false;
-  std::optional<HostRect> filterRect;  // the selection; default: the whole document
-  std::optional<int16_t> imagePlanes;  // what the record reports; default: the document's planes
+  std::optional<HostRect> filterRect{};   // the selection; default: the whole document
+  std::optional<int16_t> imagePlanes{};   // what the record reports; default: the document's
   // Pass a big-document record (done anyway when the document exceeds the 16-bit fields).
   bool bigDocument = false;
   int32_t rowPadding = 0;         // bytes after each host row; a multiple of the sample size
