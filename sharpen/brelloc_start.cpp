@@ -36,15 +36,21 @@ void RequestAndSharpen(PluginGlobals* g, HostBufferDesc desc, const SharpenSetti
 }  // namespace
 
 SharpenSettings SharpenSettingsOf(const BrelParameters& p) {
-  return {p.channelMode,        float(p.darkAmount),  float(p.darkRadius),
-          float(p.darkThreshold), float(p.lightAmount), float(p.lightRadius),
-          float(p.lightThreshold), float(p.shadows),    float(p.midtones),
-          float(p.highlights),  float(p.opacity)};
+  return {p.channelMode,
+          float(p.darkAmount),
+          float(p.darkRadius),
+          float(p.darkThreshold),
+          float(p.lightAmount),
+          float(p.lightRadius),
+          float(p.lightThreshold),
+          float(p.shadows),
+          float(p.midtones),
+          float(p.highlights),
+          float(p.opacity)};
 }
 
 void OnStart(PluginGlobals* g) {
-  const BrelParameters* p = EnsureParameterBlock(g);
-  if (!p) return;
+  if (!EnsureParameterBlock(g)) return;
   LoadScriptedParameters(g);
   HostFilterRecord* record = g->filterRecord;
   g->documentInfo = record->documentInfo;
@@ -73,8 +79,9 @@ void OnStart(PluginGlobals* g) {
   desc.height = rect.bottom - rect.top;
   if (desc.width <= 0 || desc.height <= 0) return;  // nothing to sharpen
 
-  // Taken before the host's call, which may move the unlocked parameter block.
-  const SharpenSettings settings = SharpenSettingsOf(*p);
+  // Taken through the master pointer as it is now, before the host's call: the block is never
+  // locked, so the host may have moved it during the descriptor calls and may move it again.
+  const SharpenSettings settings = SharpenSettingsOf(*EnsureParameterBlock(g));
   try {
     RequestAndSharpen(g, desc, settings);
   } catch (const NO_MEMORY_ERROR&) {

@@ -15,7 +15,7 @@
 // untouched). Other exceptions of the run pass to the entry.
 //
 // The run covers the rectangle requested, which is the image without a selection and the
-// selection's bounds with one. RGB images have planes 0-2 requested (never transparency);
+// selection's bounds with one; an empty rectangle asks for no rows and sharpens nothing. RGB images have planes 0-2 requested (never transparency);
 // grey images, with or without transparency, plane 0 alone, sharpened channel by channel.
 void OnStart(PluginGlobals* g);
 void OnContinue();
