@@ -56,6 +56,7 @@ void BM_BrellocRun(benchmark::State& state, kxhost::Descriptor settings) {
   kxhost::RunOptions options;
   options.settings = std::move(settings);
   options.verifyInput = false;
+  options.outFromDocument = false;  // as kxhost runs it: the filter cases allow it
   double deliver = 0, commit = 0, start = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -74,8 +75,9 @@ void BM_BrellocRun(benchmark::State& state, kxhost::Descriptor settings) {
       if (c.selector == kSelectorStart) start += c.seconds;
   }
   const double runs = double(state.iterations());
+  // The start selector calls advanceState, which delivers the rows; the rest is the filter's.
   state.counters["deliver_ms"] = 1e3 * deliver / runs;
-  state.counters["start_ms"] = 1e3 * start / runs;
+  state.counters["filter_ms"] = 1e3 * (start - deliver) / runs;
   state.counters["commit_ms"] = 1e3 * commit / runs;
   state.counters["threads"] = omp_get_max_threads();
   state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
