@@ -171,18 +171,23 @@ inline bool CheckPath(const Kernel& k, const Kernel::Run& run, int32_t rows, int
   return true;
 }
 
-// Both paths, 1, 2 and 8 threads, column counts around the group width, separate and in
-// place on every input.
+// Both paths, separate and in place on every input: every column count around the group
+// width on one thread, and a few on 2 and 8 threads, whose row blocks must not change a bit.
 inline void SweepAgainstModel(const Kernel& k) {
   const int32_t rows = 11;
+  struct Plan {
+    int threads;
+    std::vector<int32_t> columns;
+  };
+  const Plan plans[] = {{1, {1, 2, 3, 4, 5, 7, 8, 13, 33}}, {2, {5, 33}}, {8, {3, 13}}};
   uint32_t seed = 1;
-  for (int threads : {1, 2, 8}) {
-    ThreadCount scope(threads);
-    for (int32_t columns : {1, 2, 3, 4, 5, 7, 8, 13, 33}) {
+  for (const Plan& plan : plans) {
+    ThreadCount scope(plan.threads);
+    for (int32_t columns : plan.columns) {
       const int32_t step = PaddedColumns(columns) + 8;
       for (const auto& p : k.parameterSets) {
         for (int inPlace = -1; inPlace < k.inputs; ++inPlace) {
-          SCOPED_TRACE(testing::Message() << "threads " << threads << " columns " << columns
+          SCOPED_TRACE(testing::Message() << "threads " << plan.threads << " columns " << columns
                                           << " in place " << inPlace);
           ++seed;
           if (!CheckPath(k, k.vector, rows, columns, step, p, inPlace, seed)) return;

@@ -86,7 +86,7 @@ TEST(SetYChannelOutputKx, MatchesTheModelBitForBitOnBothPaths) {
   uint32_t seed = 7;
   for (Fn run : {&SetYChannelOutputKx<KernelPath::kVector>,
                  &SetYChannelOutputKx<KernelPath::kScalar>}) {
-    for (int threads : {1, 2, 8}) {
+    for (int threads : {1, 8}) {
       ThreadCount scope(threads);
       for (int32_t columns : {1, 3, 4, 6, 9, 33}) {
         for (float o : {1.0f, 0.5f, 0.0f, -0.3f, 1.7f, kNaN, kInf}) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "kernel_harness.h"
 #include "platform/prims/memory.h"
 
 namespace {
@@ -136,6 +137,9 @@ class FlatImages : public testing::TestWithParam<std::tuple<FlatCase, int32_t>> 
  protected:
   // Returns the first level that did not come back, or -1.
   double FirstChangedLevel(int32_t depthCode, const std::vector<double>& levels) {
+    // Hundreds of small runs: two threads keep their regions cheap on a busy machine, and
+    // the kernel tests show that the thread count changes no bit.
+    kernel_harness::ThreadCount threads(2);
     const auto [c, channelMode] = GetParam();
     SharpenSettings s = Defaults(channelMode);
     s.darkRadius = s.lightRadius = c.radius;
