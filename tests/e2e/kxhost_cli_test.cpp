@@ -123,7 +123,6 @@ struct RunCase {
   Input input;
   std::vector<std::string> settings;
   int outChannels;  // 0: the input's
-  bool changes;     // the result differs from the input
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
@@ -155,9 +154,7 @@ TEST_P(KxhostRun, WritesTheResultAtTheInputsSizeAndDepth) {
   EXPECT_EQ(result.height, input.height);
   EXPECT_EQ(result.depth, input.depth);
   ASSERT_EQ(result.channels, c.outChannels ? c.outChannels : input.channels);
-  if (c.changes) {
-    EXPECT_FALSE(result.samples == input.samples);
-  }
+  EXPECT_FALSE(result.samples == input.samples);
   if (result.channels == 4) {  // transparency is not the filter's
     for (int32_t y = 0; y < result.height; ++y)
       for (int32_t x = 0; x < result.width; ++x)
@@ -166,16 +163,15 @@ TEST_P(KxhostRun, WritesTheResultAtTheInputsSizeAndDepth) {
 }
 
 const std::vector<RunCase> kRunCases = {
-    {"brelloc_png8", &kBrelloc, Input::kPng8, {}, 0, false},
+    {"brelloc_png8", &kBrelloc, Input::kPng8, {}, 0},
     {"brelloc_tiff16_strong", &kBrelloc, Input::kTiff16,
-     {"DRAM=250.0", "LIAM=250.0", "DRRA=2.5", "LIRA=2.5"}, 0, false},
-    {"brelloc_tiff32_per_channel", &kBrelloc, Input::kTiff32, {"CHNL=0"}, 0, false},
-    {"brelloc_rgba8", &kBrelloc, Input::kPngRgba8, {}, 0, false},
-    {"brelloc_grey16", &kBrelloc, Input::kTiffGrey16, {}, 0, false},
-    {"ombrivane_png8", &kOmbrivane, Input::kPng8, {}, 1, true},
-    {"ombrivane_tiff16_lab", &kOmbrivane, Input::kTiff16, {"MASK=5", "CENR=96", "RADI=20"}, 1,
-     true},
-    {"ombrivane_tiff32", &kOmbrivane, Input::kTiff32, {"AUTO=true", "MARA=2.0"}, 1, true},
+     {"DRAM=250.0", "LIAM=250.0", "DRRA=2.5", "LIRA=2.5"}, 0},
+    {"brelloc_tiff32_per_channel", &kBrelloc, Input::kTiff32, {"CHNL=0"}, 0},
+    {"brelloc_rgba8", &kBrelloc, Input::kPngRgba8, {}, 0},
+    {"brelloc_grey16", &kBrelloc, Input::kTiffGrey16, {}, 0},
+    {"ombrivane_png8", &kOmbrivane, Input::kPng8, {}, 1},
+    {"ombrivane_tiff16_lab", &kOmbrivane, Input::kTiff16, {"MASK=5", "CENR=96", "RADI=20"}, 1},
+    {"ombrivane_tiff32", &kOmbrivane, Input::kTiff32, {"AUTO=true", "MARA=2.0"}, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(, KxhostRun, testing::ValuesIn(kRunCases),
