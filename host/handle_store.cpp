@@ -75,6 +75,20 @@ constexpr HostHandleProcs kFullTable = {1,           8,           ProcNew,  Proc
 
 }  // namespace
 
+const char* HandleProcsVariantName(HandleProcsVariant variant) {
+  switch (variant) {
+    case HandleProcsVariant::Full: return "Full";
+    case HandleProcsVariant::Null: return "Null";
+    case HandleProcsVariant::Version0: return "Version0";
+    case HandleProcsVariant::Version2: return "Version2";
+    case HandleProcsVariant::Count7: return "Count7";
+    case HandleProcsVariant::NullSetSize: return "NullSetSize";
+    case HandleProcsVariant::NullLock: return "NullLock";
+    case HandleProcsVariant::NullUnlock: return "NullUnlock";
+  }
+  return "Unknown";
+}
+
 HandleStore::HandleStore() : table_(kFullTable) {}
 HandleStore::~HandleStore() = default;
 
@@ -135,6 +149,13 @@ int16_t HandleStore::SetSize(HostHandle h, int32_t size) {
 void* HandleStore::Lock(HostHandle h, uint8_t /*moveHigh*/) {
   Block* b = Find(h, "lock");
   if (!b || Countdown(failLock_)) return nullptr;
+  if (moveOnLock_ && b->locks == 0) {
+    std::unique_ptr<uint8_t[]> moved = NewBytes(b->size);
+    if (!moved) return nullptr;
+    std::memcpy(moved.get(), b->bytes.get(), size_t(b->size));
+    b->bytes = std::move(moved);
+    b->data = b->bytes.get();
+  }
   ++b->locks;
   return b->data;
 }

@@ -37,6 +37,7 @@ enum class HandleProcsVariant {
   NullLock,
   NullUnlock,
 };
+const char* HandleProcsVariantName(HandleProcsVariant variant);
 
 class HandleStore {
  public:
@@ -72,6 +73,10 @@ class HandleStore {
   // Misuse seen: unknown or disposed handles, unlock without lock, spare procedures called.
   const std::vector<std::string>& Violations() const { return violations_; }
 
+  // When on, locking a handle that is not locked moves its bytes (the master pointer follows),
+  // so a plug-in that kept an address from an earlier call is caught reading freed memory.
+  void SetMoveOnLock(bool move) { moveOnLock_ = move; }
+
   // Fault injection: the k-th New (or Lock) from now fails; 0 disarms.
   void FailNewAt(int64_t k) { failNew_ = k; }
   void FailLockAt(int64_t k) { failLock_ = k; }
@@ -92,6 +97,7 @@ class HandleStore {
   std::vector<std::string> violations_;
   int64_t failNew_ = 0;
   int64_t failLock_ = 0;
+  bool moveOnLock_ = false;
 };
 
 }  // namespace kxhost

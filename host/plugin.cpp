@@ -22,6 +22,12 @@ PluginEntryProc OpenPluginLibrary(const std::string& path, const std::string& en
   return reinterpret_cast<PluginEntryProc>(entry);
 }
 
+Plugin::Plugin(const std::string& path) : path_(path) {
+  std::string error;
+  if (!ScanPlugin(path, &scan_, &error)) throw std::runtime_error(error);
+  entry_ = OpenPluginLibrary(path, scan_.entryPoint, &library_);
+}
+
 Plugin::Plugin(const std::string& path, const std::string& entryName) : path_(path) {
   entry_ = OpenPluginLibrary(path, entryName, &library_);
 }

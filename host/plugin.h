@@ -3,31 +3,37 @@
 
 #include <string>
 
+#include "host/plugin_scan.h"
 #include "platform/hostapi/host_api.h"
 
 namespace kxhost {
 
 // The one place that turns a library file into an entry point: opens the file (running its
-// start-up code) and looks up entryName. The host would take entryName from the library's
-// property list. Throws std::runtime_error with the loader's message when either fails;
-// *library is the open library on success.
+// start-up code) and looks up entryName. Throws std::runtime_error with the loader's message
+// when either fails; *library is the open library on success.
 PluginEntryProc OpenPluginLibrary(const std::string& path, const std::string& entryName,
                                   void** library);
 
 class Plugin {
  public:
-  static constexpr const char kDefaultEntryName[] = "PluginMain";
-
-  explicit Plugin(const std::string& path, const std::string& entryName = kDefaultEntryName);
+  // As the editor does: reads the file's property list before any of the library's code runs,
+  // then opens the library and looks up the entry the list names. Throws std::runtime_error
+  // when the file has no readable property list of a filter.
+  explicit Plugin(const std::string& path);
+  // Opens the library and looks up entryName without reading the property list.
+  Plugin(const std::string& path, const std::string& entryName);
   ~Plugin();  // closes the library, running its unload code
   Plugin(const Plugin&) = delete;
   Plugin& operator=(const Plugin&) = delete;
 
   PluginEntryProc entry() const { return entry_; }
   const std::string& path() const { return path_; }
+  // What the scan read; empty when the entry was named by the caller.
+  const PluginScan& scan() const { return scan_; }
 
  private:
   std::string path_;
+  PluginScan scan_;
   void* library_ = nullptr;
   PluginEntryProc entry_ = nullptr;
 };

@@ -124,6 +124,17 @@ TEST_F(BrellocEntry, LaterCallsOnlyLockAndUnlock) {
       << "the start selector replaces the parameters selector's 1 by the play-info test";
 }
 
+TEST_F(BrellocEntry, GlobalsThatMoveBetweenCallsAreFoundAgain) {
+  host_.handles.SetMoveOnLock(true);
+  for (int16_t selector : {1, 2, 6, 1}) {
+    ASSERT_EQ(instance_.Call(selector), 0) << selector;
+    const void* g = *instance_.globals();
+    EXPECT_EQ(Read<const void*>(g, 0), instance_.resultWord());
+    EXPECT_EQ(Read<const void*>(g, 32), host_.suites.Buffer());
+  }
+  EXPECT_EQ(host_.suites.Acquires(), 2u);
+}
+
 TEST_F(BrellocEntry, ParametersTheHostKeptAreTakenAsTheyStand) {
   HostHandle kept = host_.handles.New(16);
   std::memset(*kept, 0, 16);
@@ -136,6 +147,8 @@ TEST_F(BrellocEntry, ParametersTheHostKeptAreTakenAsTheyStand) {
 }
 
 enum class SuiteFault { BufferRefused, BufferRefusedStoring, PortsRefused, NoBasicSuite, NoAcquire };
+const char* const kSuiteFaultNames[] = {"BufferRefused", "BufferRefusedStoring", "PortsRefused",
+                                        "NoBasicSuite", "NoAcquire"};
 
 class BrellocMissingSuite : public BrellocEntry,
                             public ::testing::WithParamInterface<SuiteFault> {};
@@ -166,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrellocMissingSuite,
                          ::testing::Values(SuiteFault::BufferRefused,
                                            SuiteFault::BufferRefusedStoring,
                                            SuiteFault::PortsRefused, SuiteFault::NoBasicSuite,
-                                           SuiteFault::NoAcquire));
+                                           SuiteFault::NoAcquire),
+                         [](const auto& info) { return kSuiteFaultNames[int(info.param)]; });
 
 TEST_F(BrellocEntry, HandleThatCannotBeCreatedGivesNoMemory) {
   host_.handles.FailNewAt(1);
@@ -222,6 +236,9 @@ INSTANTIATE_TEST_SUITE_P(Variants, BrellocEmulatedHandles,
                                            HandleProcsVariant::Version2, HandleProcsVariant::Count7,
                                            HandleProcsVariant::NullSetSize,
                                            HandleProcsVariant::NullLock,
-                                           HandleProcsVariant::NullUnlock));
+                                           HandleProcsVariant::NullUnlock),
+                         [](const auto& info) {
+                           return std::string(kxhost::HandleProcsVariantName(info.param));
+                         });
 
 }  // namespace

@@ -78,6 +78,20 @@ TEST_F(HandleStoreTest, InjectedFailuresHitTheKthCall) {
   EXPECT_TRUE(store_.Log()[1].ok);
 }
 
+TEST_F(HandleStoreTest, MoveOnLockMovesOnlyUnlockedHandles) {
+  store_.SetMoveOnLock(true);
+  HostHandle h = procs_->newHandle(3);
+  std::memcpy(*h, "abc", 3);
+  void* before = *h;
+  void* first = procs_->lock(h, 1);
+  EXPECT_NE(first, before);
+  EXPECT_EQ(first, *h);
+  EXPECT_EQ(std::memcmp(first, "abc", 3), 0);
+  EXPECT_EQ(procs_->lock(h, 1), first) << "a locked handle stays put";
+  procs_->unlock(h);
+  procs_->unlock(h);
+}
+
 TEST_F(HandleStoreTest, VariantsChangeOnlyWhatTheyName) {
   store_.SetVariant(kxhost::HandleProcsVariant::Null);
   EXPECT_EQ(store_.Procs(), nullptr);

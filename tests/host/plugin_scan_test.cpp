@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <stdexcept>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/plugin.h"
 #include "host/plugin_scan.h"
 #include "platform/hostapi/host_api.h"
 #include "platform/hostapi/resource_blob.h"
@@ -143,6 +145,13 @@ INSTANTIATE_TEST_SUITE_P(BothPlugIns, PluginScanTest, ::testing::ValuesIn(kFiles
                                       : std::string("Ombrivane");
                          });
 
+TEST_P(PluginScanTest, HostOpensTheEntryThePropertyListNames) {
+  const kxhost::Plugin plugin(PluginPath(GetParam().file));
+  EXPECT_NE(plugin.entry(), nullptr);
+  EXPECT_EQ(plugin.scan().entryPoint, "PluginMain");
+  EXPECT_EQ(plugin.scan().propertyList, scan_.propertyList);
+}
+
 TEST(EnableRule, EvaluatesTheHostExpressionSubset) {
   struct Case {
     const char* rule;
@@ -190,6 +199,13 @@ TEST(PluginScanErrors, RefusesFilesWithoutAReadableResourceSection) {
   // This test program is an ELF file without a resource section.
   EXPECT_FALSE(kxhost::ScanPlugin("/proc/self/exe", &scan, &error));
   EXPECT_NE(error.find("no kxrsrc section"), std::string::npos) << error;
+  // The host refuses such a file before opening it.
+  try {
+    kxhost::Plugin plugin("/proc/self/exe");
+    ADD_FAILURE() << "opened a file without a property list";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("no kxrsrc section"), std::string::npos) << e.what();
+  }
 
   const std::vector<uint8_t> file = ReadFile(PluginPath("Brelloc.8bf"));
   std::vector<uint8_t> section;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "host/host.h"
 #include "platform/win32/global_memory.h"
@@ -132,7 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Variants, EmulatedHandles,
                                            HandleProcsVariant::Version2, HandleProcsVariant::Count7,
                                            HandleProcsVariant::NullSetSize,
                                            HandleProcsVariant::NullLock,
-                                           HandleProcsVariant::NullUnlock));
+                                           HandleProcsVariant::NullUnlock),
+                         [](const auto& info) {
+                           return std::string(kxhost::HandleProcsVariantName(info.param));
+                         });
 
 TEST_F(HostHandles, EmulatedHandleIsATaggedRecordInItsOwnLockedBlock) {
   HostHandle h = EmulatedNewHandle(16);
