@@ -415,7 +415,9 @@ TEST(PluginLoad, RepeatedLoadRunAndUnloadReleasesNothing) {
         kxhost::RunOptions options;
         options.callAbout = options.callParameters = true;
         const kxhost::RunReport report = kxhost::FilterRun(instance, document).Run(options);
-        if (round == 0) EXPECT_EQ(report.result, 0);
+        if (round == 0) {
+          EXPECT_EQ(report.result, 0);
+        }
       }
       ASSERT_FALSE(IsLoaded(path)) << round;
       ASSERT_EQ(host.suites.Releases(), 0u) << round;

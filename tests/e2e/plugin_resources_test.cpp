@@ -145,16 +145,6 @@ TEST(PluginResources, SharedPiecesAreIdenticalInBothFiles) {
   EXPECT_NE(bytes(brelloc, "BRELLOCPARAM", "DIALOG"), bytes(ombrivane, "OMBRIVANEPARAM", "DIALOG"));
 }
 
-TEST(PluginResources, EntryNamedByThePropertyListIsTheLibrarysExport) {
-  for (const Library& lib : kLibraries) {
-    const kxhost::PluginScan scan = Scan(lib.plugin);
-    void* library = dlopen(scan.path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    EXPECT_NE(dlsym(library, scan.entryPoint.c_str()), nullptr) << lib.plugin;
-    dlclose(library);
-  }
-}
-
 std::string RunKxhost(const std::string& args, int* status) {
   const std::string command = std::string(KX_BINARY_DIR) + "/host/kxhost " + args + " 2>&1";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);

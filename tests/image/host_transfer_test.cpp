@@ -171,7 +171,9 @@ TEST(HostTransfer, PostTurnsYCbCrBackIntoRgbBeforeTheBlend) {
         const float want = blendFlag ? std::fmin(std::fmax(rgb, 0.0f), 1.0f) * 0.5f + 0.8f * 0.5f : rgb;
         EXPECT_EQ(host.Get(x, 0, c), want) << int(blendFlag) << " pixel " << x << " plane " << c;
       }
-    if (!blendFlag) EXPECT_EQ(host.Get(0, 0, 0), 0.5f);
+    if (!blendFlag) {
+      EXPECT_EQ(host.Get(0, 0, 0), 0.5f);
+    }
   }
   // At 8 bits the grey pixel is written as 127 in every sample.
   HostRows host8(1, 1, 3, 0);
