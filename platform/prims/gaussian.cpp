@@ -13,29 +13,9 @@
 #include "platform/prims/simd_path.h"
 
 namespace kx::prims {
-namespace sse2 {
-#define KX_SIMD_BYTES 16
-#include "platform/prims/gaussian_simd.inl"
-#undef KX_SIMD_BYTES
-}  // namespace sse2
-
-#pragma GCC push_options
-#pragma GCC target("avx2")
-namespace avx2 {
-#define KX_SIMD_BYTES 32
-#include "platform/prims/gaussian_simd.inl"
-#undef KX_SIMD_BYTES
-}  // namespace avx2
-#pragma GCC pop_options
-
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl")
-namespace avx512 {
-#define KX_SIMD_BYTES 64
-#include "platform/prims/gaussian_simd.inl"
-#undef KX_SIMD_BYTES
-}  // namespace avx512
-#pragma GCC pop_options
+#define KX_SIMD_KERNELS "platform/prims/gaussian_simd.inl"
+#include "platform/prims/simd_instantiate.inl"
+#undef KX_SIMD_KERNELS
 }  // namespace kx::prims
 
 namespace {
