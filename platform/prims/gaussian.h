@@ -1,6 +1,6 @@
 // Gaussian filter of one-channel float planes, in the three calls the image library makes: a
-// size query for the specification block and the work buffer, the set-up of the kernel in the
-// specification, and the filtering of any number of planes with that one pair.
+// size query for the set-up block (spec) and the work buffer, the set-up of the kernel in that
+// block, and the filtering of any number of planes with that one pair.
 //
 // The kernel is the sampled Gaussian exp(-k^2 / 2 sigma^2), k = -r..r with kernel size 2r + 1,
 // normalised to sum 1, applied along rows and then along columns. A flat area comes back bit
@@ -13,7 +13,7 @@
 
 #include "platform/prims/types.h"
 
-// Sizes in bytes of the specification block and of the work buffer for filtering regions up
+// Sizes in bytes of the set-up block and of the work buffer for filtering regions up
 // to `roi` with a kernel of `kernelSize` taps. dataType must be kDataType32f and channels 1.
 // Refuses a null output (-8), a region that is not positive (-6), a kernel size that is not odd
 // and at least 3 (-33), another data type (-12) or channel count (-53), and a work buffer

@@ -33,7 +33,7 @@ struct SpecHeader {
   PlaneSize dst;
 };
 
-// The specification: per destination column the two source columns and the fraction, then
+// The set-up block (spec): per destination column the two source columns and the fraction, then
 // the same per destination row.
 struct Tables {
   int32_t* x0;

@@ -1,5 +1,5 @@
 // Linear resize of one-channel float planes, in the calls the image library makes: a size
-// query for the specification, its set-up for a source and destination size, a query for the
+// query for the set-up block (spec), its set-up for a source and destination size, a query for the
 // work buffer, and the resize.
 //
 // Geometry: destination pixel x samples the source at (x + 0.5) x srcWidth / dstWidth - 0.5
@@ -22,7 +22,7 @@ struct PlanePoint {
   int32_t y;
 };
 
-// Sizes of the specification and of the set-up's own buffer (always 0: the set-up needs
+// Sizes of the set-up block and of the set-up's own buffer (always 0: the set-up needs
 // none). Refuses null outputs (-8), sizes that are not positive (-6), another interpolation
 // or antialiasing (-5) and a specification that would not fit a signed 32-bit byte count (-6).
 IppStatus ResizeGetSize(PlaneSize srcSize, PlaneSize dstSize, int32_t interpolation, int32_t antialiasing,
