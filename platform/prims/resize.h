@@ -24,7 +24,7 @@ struct PlanePoint {
 
 // Sizes of the set-up block and of the set-up's own buffer (always 0: the set-up needs
 // none). Refuses null outputs (-8), sizes that are not positive (-6), another interpolation
-// or antialiasing (-5) and a specification that would not fit a signed 32-bit byte count (-6).
+// or antialiasing (-5) and a set-up block that would not fit a signed 32-bit byte count (-6).
 IppStatus ResizeGetSize(PlaneSize srcSize, PlaneSize dstSize, int32_t interpolation, int32_t antialiasing,
                         int32_t* specSize, int32_t* initBufferSize);
 IppStatus ResizeLinearInit(PlaneSize srcSize, PlaneSize dstSize, uint8_t* spec);

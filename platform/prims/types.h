@@ -22,7 +22,7 @@ enum : IppStatus {
   kStsNullPtrErr = -8,        // a null pointer
   kStsDivByZeroErr = -10,     // a zero divisor constant
   kStsDataTypeErr = -12,      // a data type the call does not offer
-  kStsContextMatchErr = -13,  // a specification block that was not set up for this call
+  kStsContextMatchErr = -13,  // a set-up block that was not set up for this call
   kStsStepErr = -14,          // a row step not positive
   kStsThresholdErr = -18,     // lower threshold above the upper one
   kStsMaskSizeErr = -33,      // a kernel size the filter cannot use
