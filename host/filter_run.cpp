@@ -65,6 +65,21 @@ void Transfer(Document& doc, HostRows& rows, bool toRows) {
   }
 }
 
+// Writes the padding of every row, and the payload too unless the document fills it next.
+// The rows are shared among the threads as Transfer shares them, so each thread touches
+// first the pages it fills later.
+void FillRows(HostRows& rows, bool payloadFromDocument, uint8_t payloadByte, uint8_t padByte) {
+  const int64_t height = rows.rect.bottom - rows.rect.top;
+  const size_t payload = size_t(rows.payload);
+  const size_t padding = size_t(rows.rowBytes) - payload;
+#pragma omp parallel for schedule(static)
+  for (int64_t y = 0; y < height; ++y) {
+    uint8_t* row = rows.bytes.data() + size_t(y) * size_t(rows.rowBytes);
+    if (!payloadFromDocument) std::memset(row, payloadByte, payload);
+    if (padding > 0) std::memset(row + payload, padByte, padding);
+  }
+}
+
 void TransferByDepth(Document& doc, HostRows& rows, bool toRows) {
   switch (doc.depth()) {
     case 8: Transfer<uint8_t>(doc, rows, toRows); break;
@@ -250,13 +265,9 @@ void FilterRun::Deliver(HostRows& rows, const HostRect& rect, int16_t lo, int16_
     return refuse("rows longer than a row distance can say");
   rows.payload = int32_t(payload);
   rows.rowBytes = int32_t(rowBytes);
-  rows.bytes.assign(size_t(rowBytes) * size_t(rect.bottom - rect.top),
-                    fromDocument ? kPadSentinel : kOutSentinel);
+  rows.bytes.Allocate(size_t(rowBytes) * size_t(rect.bottom - rect.top));
+  FillRows(rows, fromDocument, kOutSentinel, kPadSentinel);
   if (fromDocument) TransferByDepth(document_, rows, true);
-  if (!fromDocument && options_.rowPadding > 0) {
-    for (size_t at = size_t(payload); at < rows.bytes.size(); at += size_t(rowBytes))
-      std::memset(rows.bytes.data() + at, kPadSentinel, size_t(options_.rowPadding));
-  }
 }
 
 // Padding must stay as delivered; the input rows must still match the document (which the
@@ -283,7 +294,8 @@ void FilterRun::CheckRows(const HostRows& rows, bool contentsUnchanged, const ch
   fresh.hiPlane = rows.hiPlane;
   fresh.rowBytes = rows.rowBytes;
   fresh.payload = rows.payload;
-  fresh.bytes.assign(rows.bytes.size(), kPadSentinel);
+  fresh.bytes.Allocate(rows.bytes.size());
+  FillRows(fresh, true, kOutSentinel, kPadSentinel);
   TransferByDepth(document_, fresh, true);
   if (fresh.bytes != rows.bytes) report_.violations.push_back(std::string(what) + ": rows changed");
 }

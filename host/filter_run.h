@@ -12,7 +12,10 @@
 // through the filter record's 16-bit fields.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,9 +68,39 @@ struct RunReport {
   std::vector<std::string> violations;    // what the filter did that the host does not allow
 };
 
+// The bytes of host rows. Allocate leaves them uninitialised, so that whole photographs of
+// rows are written once, by the threads that go on to use them, instead of first by one
+// thread with a fill the rows' contents then overwrite.
+class RowBytes {
+ public:
+  void Allocate(size_t size) {
+    bytes_ = std::make_unique_for_overwrite<uint8_t[]>(size);
+    size_ = size;
+  }
+  uint8_t* data() { return bytes_.get(); }
+  const uint8_t* data() const { return bytes_.get(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  uint8_t& operator[](size_t i) { return bytes_[i]; }
+  uint8_t operator[](size_t i) const { return bytes_[i]; }
+  const uint8_t* begin() const { return data(); }
+  const uint8_t* end() const { return data() + size_; }
+  operator std::vector<uint8_t>() const { return {begin(), end()}; }
+  friend bool operator==(const RowBytes& a, const RowBytes& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const RowBytes& a, const std::vector<uint8_t>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_ = 0;
+};
+
 // Host rows of one direction: rows x rowBytes bytes, rowBytes = payload + padding.
 struct HostRows {
-  std::vector<uint8_t> bytes;
+  RowBytes bytes;
   HostRect rect{};
   int16_t loPlane = 0, hiPlane = -1;
   int32_t rowBytes = 0;
