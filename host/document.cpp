@@ -13,7 +13,14 @@ Document::Document(int32_t width, int32_t height, int32_t depth, int32_t planes)
     throw std::invalid_argument("document depth is not 8, 16 or 32");
   if (planes < 1 || planes > 4) throw std::invalid_argument("document has not 1 to 4 planes");
   data_.resize(kLayerMaskPlane + 1);
-  for (int p = 0; p < planes; ++p) data_[size_t(p)].assign(PlaneSize(), 0);
+  for (int p = 0; p < planes; ++p) {
+    Plane& plane = data_[size_t(p)];
+    plane.resize(PlaneSize());
+    const size_t rowBytes = size_t(width_) * size_t(sampleBytes());
+#pragma omp parallel for schedule(static)
+    for (int32_t y = 0; y < height_; ++y)
+      std::memset(plane.data() + size_t(y) * rowBytes, 0, rowBytes);
+  }
 }
 
 double Document::maxValue() const { return depth_ == 8 ? 255.0 : depth_ == 16 ? 32768.0 : 1.0; }

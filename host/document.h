@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace kxhost {
@@ -49,8 +51,31 @@ class Document {
   bool operator==(const Document& other) const = default;
 
  private:
+  // Leaves new samples uninitialised, so that whole planes are set once, in parallel, by the
+  // code that owns their first values rather than first by one thread with zeros.
+  template <class T>
+  struct UninitializedAllocator : std::allocator<T> {
+    using value_type = T;
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    struct rebind {
+      using other = UninitializedAllocator<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+  using Plane = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
+
   int32_t width_, height_, depth_, planes_;
-  std::vector<std::vector<uint8_t>> data_;  // index = plane number; empty = no such plane
+  std::vector<Plane> data_;  // index = plane number; empty = no such plane
 };
 
 }  // namespace kxhost
