@@ -117,9 +117,11 @@ class ImageSource : public RowSource {
 };
 
 // Between a document's planes and the file's interleaved rows, a band of rows at a time, so
-// that the codec's rows are converted while they are still in the cache. One thread does it:
-// the codec is serial, and threads woken for every band would spin through it.
+// that the codec's rows are converted while they are still in the cache. The codec is serial;
+// the conversion of a band is shared among threads once the band is large enough to pay for
+// waking them.
 constexpr int32_t kBandRows = 64;
+constexpr size_t kParallelBandSamples = size_t(1) << 16;
 
 // One sample from the file's values to the document's, or back.
 template <typename T>
@@ -138,6 +140,7 @@ T ToFile(T v) {
 template <typename T, int N>
 void ConvertBand(uint8_t* band, size_t rowBytes, const std::array<uint8_t*, 4>& planeBytes,
                  size_t width, int32_t y0, int32_t rows, bool toPlanes) {
+#pragma omp parallel for schedule(static) if (size_t(rows) * width * N >= kParallelBandSamples)
   for (int32_t r = 0; r < rows; ++r) {
     T* row = reinterpret_cast<T*>(band + size_t(r) * rowBytes);
     const size_t at = size_t(y0 + r) * width;
