@@ -1,7 +1,8 @@
-# kx_add_plugin(<name> SOURCES ... LIBRARIES ...)
-# A plug-in is a shared module named <name>.8bf that exports PluginMain and nothing else.
+# kx_add_plugin(<name> SOURCES ... LIBRARIES ... RESOURCES <library>)
+# A plug-in is a shared module named <name>.8bf that exports PluginMain and nothing else and
+# carries the resources kx_resources_<library> holds.
 function(kx_add_plugin name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCES" "SOURCES;LIBRARIES" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
@@ -9,24 +10,44 @@ function(kx_add_plugin name)
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/plugins")
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} OpenMP::OpenMP_CXX)
   kx_link_library_load(${name})
-  target_link_options(${name} PRIVATE
-    "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map"
-    "-Wl,--no-undefined"
-    "-Wl,--exclude-libs,ALL")
-  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map")
+  if(WIN32)
+    target_link_libraries(${name} PRIVATE
+      "$<LINK_LIBRARY:WHOLE_ARCHIVE,kx_resources_${ARG_RESOURCES}>")
+    target_link_options(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/plugin_exports.def")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/plugin_exports.def")
+  else()
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:kx_resources_${ARG_RESOURCES}>)
+    target_link_options(${name} PRIVATE
+      "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map"
+      "-Wl,--no-undefined"
+      "-Wl,--exclude-libs,ALL")
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map")
+  endif()
 endfunction()
 
 # kx_link_library_load(<target>): the load and unload behaviour every library carries: the
 # start-up glue, whole and after everything else, so that its initialiser (which calls DllMain)
-# is the library's last, and through it DllMain and the suite registry from the shell.
+# is the library's last, and through it DllMain and the suite registry from the shell. On
+# Windows the system's loader calls DllMain itself, so the library links just the shell's.
 function(kx_link_library_load target)
-  target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kx_library_load_glue>")
+  if(WIN32)
+    target_link_libraries(${target} PRIVATE kx_shell)
+  else()
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kx_library_load_glue>")
+  endif()
 endfunction()
 
 # kx_glob_sources(<var> <dir>): the .cpp files of one layer folder. Layers are globbed so
-# that adding a file never touches a shared list.
+# that adding a file never touches a shared list. A file named *_standin.cpp implements a
+# Windows call for the other systems and is left out of the Windows build; a file named
+# *_windows.cpp is built for Windows only.
 function(kx_glob_sources var dir)
   file(GLOB found CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(WIN32)
+    list(FILTER found EXCLUDE REGEX "_standin\\.cpp$")
+  else()
+    list(FILTER found EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 

@@ -1,5 +1,8 @@
 // kx_resgen LIBRARY OUT.cpp [OUT.bin]: writes the resource blob of one library as a source
 // file that places it in the plug-in's resource section, and optionally as raw bytes.
+// kx_resgen LIBRARY --res OUT.res OUT.bin: writes the library's resources as a compiled
+// resource file for the Windows build, and the blob as raw bytes for the tests that compare
+// the two systems' resources.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -27,11 +30,20 @@ bool WriteSource(const std::string& path, const std::vector<uint8_t>& blob) {
   return bool(out);
 }
 
+bool WriteBytes(const char* path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (!out) std::fprintf(stderr, "kx_resgen: cannot write %s\n", path);
+  return bool(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: kx_resgen brelloc|ombrivane OUT.cpp [OUT.bin]\n");
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr,
+                 "usage: kx_resgen brelloc|ombrivane OUT.cpp [OUT.bin]\n"
+                 "       kx_resgen brelloc|ombrivane --res OUT.res OUT.bin\n");
     return 2;
   }
   const std::string library = argv[1];
@@ -45,19 +57,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kx_resgen: unknown library %s\n", library.c_str());
       return 2;
     }
-    const std::vector<uint8_t> blob = kx::EncodeBlob(kx::LibraryResources(description));
+    const std::vector<kx::Resource> resources = kx::LibraryResources(description);
+    const std::vector<uint8_t> blob = kx::EncodeBlob(resources);
+    if (std::string(argv[2]) == "--res") {
+      if (argc != 5) return 2;
+      return WriteBytes(argv[3], kx::EncodeResFile(resources)) && WriteBytes(argv[4], blob) ? 0 : 1;
+    }
     if (!WriteSource(argv[2], blob)) {
       std::fprintf(stderr, "kx_resgen: cannot write %s\n", argv[2]);
       return 1;
     }
-    if (argc == 4) {
-      std::ofstream bin(argv[3], std::ios::binary);
-      bin.write(reinterpret_cast<const char*>(blob.data()), std::streamsize(blob.size()));
-      if (!bin) {
-        std::fprintf(stderr, "kx_resgen: cannot write %s\n", argv[3]);
-        return 1;
-      }
-    }
+    if (argc == 4 && !WriteBytes(argv[3], blob)) return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kx_resgen: %s\n", e.what());
     return 1;

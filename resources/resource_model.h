@@ -53,6 +53,10 @@ std::vector<Resource> LibraryResources(const LibraryDescription& library);
 
 std::vector<uint8_t> EncodePropertyList(const std::vector<Property>& properties);
 std::vector<uint8_t> EncodeBlob(const std::vector<Resource>& resources);
+// The same resources as a compiled resource file (.res) for the Windows build: language 1033,
+// the host's formats as user-defined types named by their type text, everything else in the
+// system's own templates. Throws std::runtime_error when a resource does not decode.
+std::vector<uint8_t> EncodeResFile(const std::vector<Resource>& resources);
 
 // A length byte and the characters, no terminator (at most 255 characters).
 void WritePascal(ByteWriter& w, const std::string& s);

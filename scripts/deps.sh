@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and the demo need.
+# deps.sh [windows]: installs the Debian packages that building, testing and the demo need;
+# with "windows", also the cross compiler and wine for the Windows build and its tests.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libtiff-dev libpng-dev)
+if [ "${1:-}" = windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

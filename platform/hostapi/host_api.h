@@ -257,3 +257,6 @@ struct HostFilterRecord {
 typedef void (*PluginEntryProc)(int16_t selector, void* block, intptr_t* data, int16_t* result);
 
 }  // extern "C"
+
+// Checked on every build that sees the records.
+#include "platform/hostapi/host_api_layout.h"

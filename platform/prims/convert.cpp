@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "platform/prims/plane_loops.h"
 #include "platform/prims/simd_path.h"
 
 // Most row kernels are plain loops that the compiler vectorises; each is cloned for AVX2 and
 // for the baseline, and the loader picks the clone once. The float-to-integer rows, which the
 // compiler vectorises poorly, carry SSE2 and AVX2 forms chosen by the primitives' vector path.
 // Every result is an exact integer function of its input, so all paths agree to the bit.
-#define KX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
 namespace {
 

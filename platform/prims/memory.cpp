@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <limits>
 
@@ -23,9 +26,26 @@ bool InjectedFailure() {
   return false;
 }
 
+// The C runtime's aligned blocks: Windows' runtime has no aligned_alloc, and its aligned
+// blocks go back through their own free.
+void* SystemAlignedAlloc(size_t bytes) {
+#ifdef _WIN32
+  return _aligned_malloc(bytes, kAlign);
+#else
+  return std::aligned_alloc(kAlign, bytes);
+#endif
+}
+void SystemAlignedFree(void* p) {
+#ifdef _WIN32
+  _aligned_free(p);
+#else
+  std::free(p);
+#endif
+}
+
 void* AlignedBlock(int64_t bytes) {
   if (InjectedFailure()) return nullptr;
-  void* p = std::aligned_alloc(kAlign, size_t((bytes + kAlign - 1) / kAlign * kAlign));
+  void* p = SystemAlignedAlloc(size_t((bytes + kAlign - 1) / kAlign * kAlign));
   if (p) g_live.fetch_add(1, std::memory_order_relaxed);
   return p;
 }
@@ -62,7 +82,7 @@ float* AllocPlane32fC3(int32_t width, int32_t height, int32_t* step) {
 void FreePlane(void* plane) {
   if (!plane) return;
   g_live.fetch_sub(1, std::memory_order_relaxed);
-  std::free(plane);
+  SystemAlignedFree(plane);
 }
 
 uint8_t* AllocBytes(int32_t size) {

@@ -15,8 +15,9 @@
 
 // Hot entry points are compiled for AVX2 and for the x86-64 baseline; the loader picks one.
 // Both compute the same IEEE operations (no contraction, no reassociation), so they give the
-// same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// same bits. The choice needs the ELF loader's indirect functions; a Windows library keeps
+// the baseline, which gives those same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
 #define KX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define KX_VECTOR_CLONES

@@ -1,6 +1,6 @@
-// Movable global memory, the part of it that the host-handle emulation uses. A block is a
-// record in a process-wide table: its bytes, its size, a lock count and whether it was
-// created discarded. Every block is movable: its bytes may move when it is reallocated, and
+// Movable global memory, the part of it that the host-handle emulation uses. On Windows the
+// system's own calls; elsewhere our stand-in, in which a block is a record in a process-wide
+// table: its bytes, its size, a lock count and whether it was created discarded. Every block is movable: its bytes may move when it is reallocated, and
 // the address that a lock returns is the way back to the block (GlobalHandle).
 #pragma once
 
@@ -8,6 +8,7 @@
 
 #include "platform/win32/win32_types.h"
 
+#ifndef _WIN32
 constexpr UINT GMEM_MOVEABLE = 0x0002;
 constexpr UINT GMEM_ZEROINIT = 0x0040;
 
@@ -29,7 +30,10 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags);
 // Frees the block, locked or not. NULL on success; the block itself when it is unknown.
 HGLOBAL GlobalFree(HGLOBAL block);
 
-// Test hooks.
+#endif  // !_WIN32
+
+#ifndef _WIN32
+// Test hooks that only the stand-in offers.
 // The k-th allocation from now (1 = the next; GlobalAlloc and GlobalReAlloc both count)
 // fails as if memory had run out. 0 disarms it.
 void GlobalFailAllocationAt(int64_t k);
@@ -37,3 +41,4 @@ void GlobalFailAllocationAt(int64_t k);
 int64_t GlobalLiveBlocks();
 // The block's lock count, or -1 for an unknown block.
 int32_t GlobalLockCount(HGLOBAL block);
+#endif  // !_WIN32

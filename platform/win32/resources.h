@@ -1,4 +1,5 @@
-// The library's own resources, read from the resource blob that the build links into the
+// The library's own resources. On Windows the system's resource calls read the module's PE
+// resources; elsewhere our stand-in reads the resource blob that the build links into the
 // module (see platform/hostapi/resource_blob.h). Each call takes the module whose resources it
 // reads; only the module this copy of the stand-in is linked into has any, so NULL or any
 // other module finds nothing, as a foreign module without those resources would.
@@ -8,6 +9,7 @@
 
 #include "platform/win32/win32_types.h"
 
+#ifndef _WIN32
 // Resource types are texts in our blobs.
 inline constexpr char RT_DIALOG[] = "DIALOG";
 inline constexpr char RT_MENU[] = "MENU";
@@ -41,8 +43,12 @@ BOOL FreeResource(HGLOBAL data);
 // (with max >= 1 the buffer then holds an empty text).
 int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int max);
 
-// Test view: how often each call was made since the last reset.
+#endif  // !_WIN32
+
+#ifndef _WIN32
+// Test view of the stand-in: how often each call was made since the last reset.
 struct ResourceCallCounts {
   int find = 0, load = 0, size = 0, lock = 0, free = 0, loadString = 0;
 };
 ResourceCallCounts& ResourceCalls();
+#endif  // !_WIN32

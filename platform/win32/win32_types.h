@@ -1,10 +1,19 @@
-// The Win32 types and calling-convention words that our Windows stand-in and the shell use.
+// The Win32 types and calling-convention words that the shell uses: on Windows those of
+// <windows.h>, elsewhere those of our stand-in.
 // Win32 is LLP64: LONG, DWORD and UINT stay 32-bit where Linux long is 64-bit, so every type
 // is spelled with a fixed width; the handle and message-parameter types are pointer-sized.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#ifdef _WIN32
+// The real thing; min and max stay the standard library's.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 
 #define WINAPI
 #define CALLBACK
@@ -47,3 +56,5 @@ enum : DWORD {
   DLL_THREAD_ATTACH = 2,
   DLL_THREAD_DETACH = 3,
 };
+
+#endif  // _WIN32
