@@ -225,6 +225,10 @@ struct DescriptorProcs {
   // The object's bytes are copied now: a plug-in disposes of the object once the put succeeds.
   static int16_t PutObject(DescriptorWriteToken token, uint32_t key, uint32_t type,
                            HostHandle object) {
+    if (const std::optional<int16_t> refusal = Current().faults.putObjectResult) {
+      Current().Record({DescriptorOp::PutObject, key, *refusal});
+      return *refusal;
+    }
     DescriptorObject o{type, {}};
     if (object && *object) {
       const int32_t size = CurrentHandleStore().SizeOf(object);

@@ -69,6 +69,7 @@ class DescriptorHost {
     bool readOpenFails = false;               // read open answers NULL
     bool writeOpenFails = false;              // write open answers NULL
     std::optional<int16_t> readCloseResult;   // what read close answers instead
+    std::optional<int16_t> putObjectResult;   // what putObject answers instead, storing nothing
     int16_t getterError = 0;                  // non-zero: every getter answers it, writing nothing
     bool strictTypes = false;                 // no conversion between integer and float
   };

@@ -1,53 +1,27 @@
+// The descriptor helpers against the test host's own descriptor and handle procedures, the
+// ones every plug-in run meets.
 #include "shell/descriptor_helpers.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
 #include <vector>
 
-#include "shell/descriptor_host_fake.h"
+#include "host/host.h"
 
 namespace {
 
-// What the fake host's procedures saw.
-struct HostLog {
-  std::vector<HostHandle> disposed;
-  int16_t readCloseResult = 0;
-  HostHandle writeCloseHandle = nullptr;
-  int16_t putObjectResult = 0;
-  int readCloses = 0, writeCloses = 0;
-};
-HostLog* gLog = nullptr;
+using kxhost::Descriptor;
+using kxhost::DescriptorObject;
+using kxhost::DescriptorOp;
+using kxhost::HandleOp;
+
+constexpr uint32_t kAMNT = HostFourCC("AMNT"), kRADS = HostFourCC("RADS"),
+                   kCNT = HostFourCC("CNT "), kOBJC = HostFourCC("OBJC"),
+                   kTYPE = HostFourCC("Typ ");
 
 void Unused() {}
-HostHandle NewHandle(int32_t) { return nullptr; }
-void Dispose(HostHandle h) { gLog->disposed.push_back(h); }
-int32_t GetSize(HostHandle) { return 0; }
-int16_t SetSize(HostHandle, int32_t) { return 0; }
-void* Lock(HostHandle h, uint8_t) { return *h; }
-void Unlock(HostHandle) {}
-
-DescriptorReadToken ReadOpen(HostHandle, const uint32_t*) { return nullptr; }
-int16_t ReadClose(DescriptorReadToken) {
-  ++gLog->readCloses;
-  return gLog->readCloseResult;
-}
-uint8_t GetKey(DescriptorReadToken, uint32_t*, uint32_t*, int32_t*) { return 0; }
-int16_t GetInteger(DescriptorReadToken, int32_t*) { return 0; }
-int16_t GetFloat(DescriptorReadToken, double*) { return 0; }
-int16_t GetBoolean(DescriptorReadToken, uint8_t*) { return 0; }
-
-DescriptorWriteToken WriteOpen() { return nullptr; }
-int16_t WriteClose(DescriptorWriteToken, HostHandle* h) {
-  ++gLog->writeCloses;
-  *h = gLog->writeCloseHandle;
-  return -1;  // ignored by the helper
-}
-int16_t PutInteger(DescriptorWriteToken, uint32_t, int32_t) { return 0; }
-int16_t PutFloat(DescriptorWriteToken, uint32_t, const double*) { return 0; }
-int16_t PutBoolean(DescriptorWriteToken, uint32_t, uint8_t) { return 0; }
-int16_t PutObject(DescriptorWriteToken, uint32_t, uint32_t, HostHandle) {
-  return gLog->putObjectResult;
-}
 
 // The procedure slots of a table as an array, to knock out one at a time.
 template <typename Table>
@@ -55,43 +29,26 @@ DescriptorUnusedProc* Slots(Table& t) {
   return reinterpret_cast<DescriptorUnusedProc*>(reinterpret_cast<char*>(&t) + 8);
 }
 
-template <typename Table>
-void FillWithStubs(Table& t, int16_t count) {
-  t = {};
-  t.count = count;
-  for (int i = 0; i < count; ++i) Slots(t)[i] = Unused;
-}
-
+// The host's tables are copied, so that a case may break a copy without touching the host.
 class DescriptorHelpers : public ::testing::Test {
  protected:
-  void SetUp() override {
-    gLog = &log_;
-    handleProcs_ = {1, 8, NewHandle, Dispose, GetSize, SetSize, Lock, Unlock, nullptr, nullptr};
-    FillWithStubs(read_, 18);
-    read_.open = ReadOpen;
-    read_.close = ReadClose;
-    read_.getKey = GetKey;
-    read_.getInteger = GetInteger;
-    read_.getFloat = GetFloat;
-    read_.getBoolean = GetBoolean;
-    FillWithStubs(write_, 16);
-    write_.open = WriteOpen;
-    write_.close = WriteClose;
-    write_.putInteger = PutInteger;
-    write_.putFloat = PutFloat;
-    write_.putBoolean = PutBoolean;
-    write_.putObject = PutObject;
-    params_ = {0, 0, 7, descriptorHandle_, &write_, &read_};
+  DescriptorHelpers() {
+    params_.readProcs = &read_;
+    params_.writeProcs = &write_;
+    params_.recordInfo = 7;
   }
-  void TearDown() override { gLog = nullptr; }
+  void TearDown() override {
+    EXPECT_TRUE(host_.handles.Violations().empty());
+    EXPECT_TRUE(host_.descriptors.Violations().empty());
+  }
+  bool Disposed(HostHandle h) const { return host_.handles.IsDisposed(h); }
 
-  HostLog log_;
-  HostHandleProcs handleProcs_{};
-  DescriptorReadProcs read_{};
-  DescriptorWriteProcs write_{};
-  void* descriptorData_ = nullptr;
-  HostHandle descriptorHandle_ = &descriptorData_;
-  HostDescriptorParams params_{};
+  kxhost::Host host_;
+  kxhost::CallScope scope_{host_.Context()};
+  DescriptorReadProcs read_ = *host_.descriptors.ReadProcs();
+  DescriptorWriteProcs write_ = *host_.descriptors.WriteProcs();
+  HostDescriptorParams params_ = host_.descriptors.NewParams();
+  const HostHandleProcs* handleProcs_ = host_.handles.Procs();
 };
 
 TEST_F(DescriptorHelpers, ProcsAvailableOnlyForSupportedCompleteTables) {
@@ -161,59 +118,95 @@ TEST_F(DescriptorHelpers, OnlyPlayInfoOneShowsTheDialog) {
 }
 
 TEST_F(DescriptorHelpers, ReaderCloseDisposesTheDescriptorEvenOnError) {
-  for (int16_t closeResult : {int16_t(0), int16_t(-1715), int16_t(-1)}) {
-    log_ = {};
-    log_.readCloseResult = closeResult;
-    params_.descriptor = descriptorHandle_;
-    int token = 0;
-    DescriptorReadToken t = &token;
-    EXPECT_EQ(CloseDescriptorReader(&params_, &handleProcs_, t), closeResult);
-    EXPECT_EQ(log_.readCloses, 1);
-    EXPECT_EQ(log_.disposed, std::vector<HostHandle>{descriptorHandle_});
+  struct Case {
+    std::vector<uint32_t> keys;  // the key array, with its 0
+    std::optional<int16_t> injected;
+    int16_t expected;
+  };
+  const Case cases[] = {
+      {{kAMNT, 0}, std::nullopt, 0},
+      {{kAMNT, kRADS, 0}, std::nullopt, kResultKeyMissing},
+      {{kAMNT, 0}, int16_t(-1), -1},
+  };
+  for (const Case& c : cases) {
+    HostHandle d = host_.descriptors.NewDescriptor({{kAMNT, 1.0}});
+    params_.descriptor = d;
+    DescriptorReadToken t = read_.open(d, c.keys.data());
+    ASSERT_NE(t, nullptr);
+    uint32_t key, type;
+    int32_t flags;
+    while (read_.getKey(t, &key, &type, &flags)) {
+    }
+    host_.descriptors.faults.readCloseResult = c.injected;
+    host_.handles.ClearLog();
+    EXPECT_EQ(CloseDescriptorReader(&params_, handleProcs_, t), c.expected);
+    EXPECT_TRUE(Disposed(d)) << c.expected;
+    EXPECT_EQ(host_.handles.CountCalls(HandleOp::Dispose), 1u);
     EXPECT_EQ(params_.descriptor, nullptr);
     EXPECT_EQ(t, nullptr);
   }
-  log_ = {};
-  DescriptorReadToken t = nullptr;
-  EXPECT_EQ(CloseDescriptorReader(&params_, &handleProcs_, t), 0);
-  EXPECT_TRUE(log_.disposed.empty()) << "no descriptor, nothing to dispose of";
+  EXPECT_EQ(host_.descriptors.CountCalls(DescriptorOp::ReadClose), 3u);
+
+  // A reader whose descriptor the parameters no longer hold: nothing to dispose of.
+  host_.descriptors.faults.readCloseResult.reset();
+  const uint32_t keys[] = {0};
+  HostHandle d = host_.descriptors.NewDescriptor({});
+  DescriptorReadToken t = read_.open(d, keys);
+  host_.handles.ClearLog();
+  EXPECT_EQ(CloseDescriptorReader(&params_, handleProcs_, t), 0);
+  EXPECT_EQ(host_.handles.CountCalls(HandleOp::Dispose), 0u);
+  EXPECT_FALSE(Disposed(d));
 }
 
 TEST_F(DescriptorHelpers, WriterCloseReplacesTheDescriptor) {
-  void* newData = nullptr;
-  for (HostHandle fresh : {HostHandle(&newData), HostHandle(nullptr)}) {
-    log_ = {};
-    log_.writeCloseHandle = fresh;
-    params_.descriptor = descriptorHandle_;
+  for (bool hostGivesOne : {true, false}) {
+    HostHandle old = host_.descriptors.NewDescriptor({});
+    params_.descriptor = old;
     params_.recordInfo = 5;
-    int token = 0;
-    DescriptorWriteToken t = &token;
-    EXPECT_EQ(CloseDescriptorWriter(&params_, &handleProcs_, t), 0);
-    EXPECT_EQ(log_.disposed, std::vector<HostHandle>{descriptorHandle_});
-    EXPECT_EQ(log_.writeCloses, 1);
-    EXPECT_EQ(params_.descriptor, fresh);
+    DescriptorWriteToken t = write_.open();
+    ASSERT_NE(t, nullptr);
+    write_.putInteger(t, kCNT, 4);
+    if (!hostGivesOne) host_.handles.FailNewAt(1);  // the close finds no memory for it
+    EXPECT_EQ(CloseDescriptorWriter(&params_, handleProcs_, t), 0) << "the close's error is not passed on";
+    EXPECT_TRUE(Disposed(old));
+    if (hostGivesOne) {
+      ASSERT_NE(params_.descriptor, nullptr);
+      EXPECT_EQ(host_.descriptors.Contents(params_.descriptor), (Descriptor{{kCNT, int32_t(4)}}));
+    } else {
+      EXPECT_EQ(params_.descriptor, nullptr);
+    }
     EXPECT_EQ(params_.recordInfo, 0);
     EXPECT_EQ(t, nullptr);
   }
-  log_ = {};
+
   params_.descriptor = nullptr;
-  DescriptorWriteToken t = nullptr;
-  CloseDescriptorWriter(&params_, &handleProcs_, t);
-  EXPECT_TRUE(log_.disposed.empty());
+  DescriptorWriteToken t = write_.open();
+  host_.handles.ClearLog();
+  CloseDescriptorWriter(&params_, handleProcs_, t);
+  EXPECT_EQ(host_.handles.CountCalls(HandleOp::Dispose), 0u);
+  EXPECT_NE(params_.descriptor, nullptr);
 }
 
 TEST_F(DescriptorHelpers, PutObjectDisposesOnlyOnSuccess) {
-  void* objectData = nullptr;
-  HostHandle object = &objectData;
-  log_.putObjectResult = -1;
-  EXPECT_EQ(PutObjectAndDispose(&params_, &handleProcs_, nullptr, HostFourCC("OBJC"), 0, object), -1);
-  EXPECT_EQ(object, HostHandle(&objectData));
-  EXPECT_TRUE(log_.disposed.empty());
+  HostHandle object = host_.handles.New(3);
+  std::memcpy(*object, "abc", 3);
+  const HostHandle made = object;
+  DescriptorWriteToken t = write_.open();
 
-  log_.putObjectResult = 0;
-  EXPECT_EQ(PutObjectAndDispose(&params_, &handleProcs_, nullptr, HostFourCC("OBJC"), 0, object), 0);
+  host_.descriptors.faults.putObjectResult = -1;
+  EXPECT_EQ(PutObjectAndDispose(&params_, handleProcs_, t, kOBJC, kTYPE, object), -1);
+  EXPECT_EQ(object, made) << "on an error the caller keeps the object";
+  EXPECT_FALSE(Disposed(made));
+
+  host_.descriptors.faults.putObjectResult.reset();
+  EXPECT_EQ(PutObjectAndDispose(&params_, handleProcs_, t, kOBJC, kTYPE, object), 0);
   EXPECT_EQ(object, nullptr);
-  EXPECT_EQ(log_.disposed, std::vector<HostHandle>{HostHandle(&objectData)});
+  EXPECT_TRUE(Disposed(made));
+
+  CloseDescriptorWriter(&params_, handleProcs_, t);
+  const Descriptor written{{kOBJC, DescriptorObject{kTYPE, {'a', 'b', 'c'}}}};
+  EXPECT_EQ(host_.descriptors.Contents(params_.descriptor), written)
+      << "the host copied the object before it was disposed of";
 }
 
 TEST(ProcTables, VersionCountAndProcedures) {
@@ -257,7 +250,6 @@ TEST(Callbacks, PresentWhenNotNull) {
 
 // ---- Settings through the descriptor, walked from a key table ------------------------------
 
-
 namespace {
 
 struct Settings {
@@ -269,11 +261,13 @@ struct Settings {
   uint8_t on;
 };
 
+constexpr uint32_t kON = HostFourCC("ON  "), kXTRA = HostFourCC("XTRA");
+
 const ScriptingKey kSettingsKeys[] = {
-    {HostFourCC("CNT "), kDescTypeInteger, offsetof(Settings, count), 3.0},
-    {HostFourCC("AMNT"), kDescTypeFloat, offsetof(Settings, amount), 50.0},
-    {HostFourCC("RADS"), kDescTypeFloat, offsetof(Settings, radius), 2.0},
-    {HostFourCC("ON  "), kDescTypeBoolean, offsetof(Settings, on), 0.0},
+    {kCNT, kDescTypeInteger, offsetof(Settings, count), 3.0},
+    {kAMNT, kDescTypeFloat, offsetof(Settings, amount), 50.0},
+    {kRADS, kDescTypeFloat, offsetof(Settings, radius), 2.0},
+    {kON, kDescTypeBoolean, offsetof(Settings, on), 0.0},
 };
 
 class ScriptedKeys : public ::testing::Test {
@@ -281,16 +275,36 @@ class ScriptedKeys : public ::testing::Test {
   void SetUp() override {
     WriteScriptingDefaults(&settings_, kSettingsKeys);
     settings_.queryDialog = 7;
-    record_.descriptorParameters = &host_.params;
-    record_.handleProcs = &host_.handleProcs;
+    record_.descriptorParameters = &params_;
+    record_.handleProcs = host_.handles.Procs();
     g_.result = &result_;
     g_.filterRecord = &record_;
+  }
+  void TearDown() override {
+    EXPECT_TRUE(host_.handles.Violations().empty());
+    EXPECT_TRUE(host_.descriptors.Violations().empty());
   }
   int16_t Load(std::span<const uint32_t> order = {}, ScriptedFloats floats = ScriptedFloats::AsGiven) {
     return LoadScriptedKeys(&g_, &settings_.queryDialog, &settings_, kSettingsKeys, order, floats);
   }
+  HostHandle Give(const Descriptor& d) { return params_.descriptor = host_.descriptors.NewDescriptor(d); }
+  // The keys whose getter the plug-in called, in order.
+  std::vector<uint32_t> KeysGot() const {
+    std::vector<uint32_t> keys;
+    for (const kxhost::DescriptorCall& c : host_.descriptors.Log()) {
+      if (c.op == DescriptorOp::GetInteger || c.op == DescriptorOp::GetFloat ||
+          c.op == DescriptorOp::GetBoolean)
+        keys.push_back(c.key);
+    }
+    return keys;
+  }
+  size_t Calls(DescriptorOp op) const { return host_.descriptors.CountCalls(op); }
+  bool Live(HostHandle h) const { return !host_.handles.IsDisposed(h); }
 
-  FakeDescriptorHost host_;
+  kxhost::Host host_;
+  kxhost::CallScope scope_{host_.Context()};
+  HostDescriptorParams params_ = host_.descriptors.NewParams();
+  kxhost::DescriptorHost::Faults& faults_ = host_.descriptors.faults;
   Settings settings_{};
   HostFilterRecord record_{};
   PluginGlobals g_{};
@@ -298,11 +312,8 @@ class ScriptedKeys : public ::testing::Test {
 };
 
 TEST_F(ScriptedKeys, ReadsTheKeysPresentSkipsOthersAndConsumesTheDescriptor) {
-  HostHandle d = host_.MakeDescriptor({FakeDescriptorHost::Float("RADS", 25.0),
-                                       FakeDescriptorHost::Integer("XTRA", 99),
-                                       FakeDescriptorHost::Boolean("ON  ", 1)});
-  host_.params.descriptor = d;
-  host_.params.playInfo = 1;
+  HostHandle d = Give({{kRADS, 25.0}, {kXTRA, int32_t(99)}, {kON, true}});
+  params_.playInfo = 1;
   EXPECT_EQ(Load(), kResultKeyMissing);
   EXPECT_EQ(result_, 0) << "-1715 is not an error";
   EXPECT_EQ(settings_.radius, 25.0);
@@ -310,18 +321,15 @@ TEST_F(ScriptedKeys, ReadsTheKeysPresentSkipsOthersAndConsumesTheDescriptor) {
   EXPECT_EQ(settings_.count, 3);
   EXPECT_EQ(settings_.amount, 50.0);
   EXPECT_EQ(settings_.queryDialog, 1);
-  EXPECT_EQ(host_.keyList, (std::vector<uint32_t>{HostFourCC("CNT "), HostFourCC("AMNT"),
-                                                   HostFourCC("RADS"), HostFourCC("ON  ")}));
-  EXPECT_EQ(host_.keysGot, (std::vector<uint32_t>{HostFourCC("RADS"), HostFourCC("ON  ")}));
-  EXPECT_FALSE(host_.Live(d));
-  EXPECT_EQ(host_.params.descriptor, nullptr);
-  EXPECT_EQ(host_.unexpectedCalls, 0);
+  EXPECT_EQ(host_.descriptors.LastKeyArray(), (std::vector<uint32_t>{kCNT, kAMNT, kRADS, kON}));
+  EXPECT_EQ(KeysGot(), (std::vector<uint32_t>{kRADS, kON}));
+  EXPECT_FALSE(Live(d));
+  EXPECT_EQ(params_.descriptor, nullptr);
 }
 
 TEST_F(ScriptedKeys, FloatsAsGivenOrRoundedToSingle) {
   for (ScriptedFloats floats : {ScriptedFloats::AsGiven, ScriptedFloats::RoundedToSingle}) {
-    host_.params.descriptor = host_.MakeDescriptor({FakeDescriptorHost::Float("AMNT", 0.1),
-                                                    FakeDescriptorHost::Float("RADS", 33.3)});
+    Give({{kAMNT, 0.1}, {kRADS, 33.3}});
     Load({}, floats);
     if (floats == ScriptedFloats::AsGiven) {
       EXPECT_EQ(settings_.amount, 0.1);
@@ -334,74 +342,70 @@ TEST_F(ScriptedKeys, FloatsAsGivenOrRoundedToSingle) {
 }
 
 TEST_F(ScriptedKeys, AFailedFloatGetterLeavesTheField) {
-  for (ScriptedFloats floats : {ScriptedFloats::AsGiven, ScriptedFloats::RoundedToSingle}) {
-    settings_.amount = 50.0;
-    // An integer entry under a float key: the fake's getFloat fails and writes nothing.
-    host_.params.descriptor = host_.MakeDescriptor({FakeDescriptorHost::Integer("AMNT", 5)});
-    Load({}, floats);
-    EXPECT_EQ(settings_.amount, 50.0);
+  // An integer entry under a float key: a strict host's getFloat fails and writes nothing;
+  // a host whose getters all fail writes nothing either.
+  for (bool strict : {true, false}) {
+    faults_.strictTypes = strict;
+    faults_.getterError = strict ? 0 : -1;
+    for (ScriptedFloats floats : {ScriptedFloats::AsGiven, ScriptedFloats::RoundedToSingle}) {
+      settings_.amount = 50.0;
+      Give({{kAMNT, int32_t(5)}});
+      Load({}, floats);
+      EXPECT_EQ(settings_.amount, 50.0) << strict;
+    }
   }
 }
 
 TEST_F(ScriptedKeys, ReadOrderAndCloseErrors) {
-  const uint32_t order[] = {HostFourCC("ON  "), HostFourCC("RADS"), HostFourCC("AMNT"), HostFourCC("CNT ")};
-  host_.params.descriptor = host_.MakeDescriptor({});
-  host_.closeOverride = -1;
+  const uint32_t order[] = {kON, kRADS, kAMNT, kCNT};
+  Give({});
+  faults_.readCloseResult = -1;
   EXPECT_EQ(Load(order), -1);
   EXPECT_EQ(result_, -1) << "a close error other than -1715 reaches the result word";
-  EXPECT_EQ(host_.keyList, std::vector<uint32_t>(std::begin(order), std::end(order)));
+  EXPECT_EQ(host_.descriptors.LastKeyArray(), std::vector<uint32_t>(std::begin(order), std::end(order)));
 }
 
 TEST_F(ScriptedKeys, NoUsableProceduresOrNoReaderLeaveTheSettings) {
-  HostHandle d = host_.MakeDescriptor({FakeDescriptorHost::Float("AMNT", 1.0)});
-  host_.params.descriptor = d;
-  host_.params.playInfo = 1;
-  host_.params.version = 1;
+  HostHandle d = Give({{kAMNT, 1.0}});
+  params_.playInfo = 1;
+  params_.version = 1;
   EXPECT_EQ(Load(), 0);
   EXPECT_EQ(settings_.queryDialog, 7) << "unusable procedures keep the dialog state";
-  EXPECT_EQ(host_.readOpens, 0);
+  EXPECT_EQ(Calls(DescriptorOp::ReadOpen), 0u);
   record_.descriptorParameters = nullptr;
   EXPECT_EQ(Load(), 0);
-  record_.descriptorParameters = &host_.params;
+  record_.descriptorParameters = &params_;
 
-  host_.params.version = 0;
-  host_.failReadOpen = true;
+  params_.version = 0;
+  faults_.readOpenFails = true;
   EXPECT_EQ(Load(), 0);
+  EXPECT_EQ(Calls(DescriptorOp::ReadOpen), 1u);
   EXPECT_EQ(settings_.amount, 50.0);
   EXPECT_EQ(settings_.queryDialog, 1) << "the play-info test is taken without a reader";
-  EXPECT_TRUE(host_.Live(d)) << "nothing opened, nothing disposed of";
-  EXPECT_EQ(host_.readCloses, 0);
+  EXPECT_TRUE(Live(d)) << "nothing opened, nothing disposed of";
+  EXPECT_EQ(Calls(DescriptorOp::ReadClose), 0u);
   EXPECT_EQ(result_, 0);
 }
 
 TEST_F(ScriptedKeys, StoreWritesEveryKeyInTableOrder) {
-  HostHandle old = host_.MakeDescriptor({});
-  host_.params.descriptor = old;
-  host_.params.recordInfo = 3;
+  HostHandle old = Give({});
+  params_.recordInfo = 3;
   settings_.count = -4;
   settings_.amount = 0.25;
   settings_.on = 1;
   EXPECT_EQ(StoreScriptedKeys(&g_, &settings_, kSettingsKeys), 0);
-  EXPECT_FALSE(host_.Live(old));
-  ASSERT_NE(host_.params.descriptor, nullptr);
-  EXPECT_EQ(host_.params.recordInfo, 0);
-  const auto& e = host_.Entries(host_.params.descriptor);
-  ASSERT_EQ(e.size(), 4u);
-  for (size_t i = 0; i < e.size(); ++i) {
-    EXPECT_EQ(e[i].key, kSettingsKeys[i].key);
-    EXPECT_EQ(e[i].type, kSettingsKeys[i].type);
-  }
-  EXPECT_EQ(e[0].i, -4);
-  EXPECT_EQ(e[1].f, 0.25);
-  EXPECT_EQ(e[2].f, 2.0);
-  EXPECT_EQ(e[3].b, 1);
+  EXPECT_FALSE(Live(old));
+  ASSERT_NE(params_.descriptor, nullptr);
+  EXPECT_EQ(params_.recordInfo, 0);
+  const Descriptor expected{{kCNT, int32_t(-4)}, {kAMNT, 0.25}, {kRADS, 2.0}, {kON, true}};
+  EXPECT_EQ(host_.descriptors.Contents(params_.descriptor), expected);
 
   // A writer that cannot be opened leaves the descriptor the host has.
-  HostHandle kept = host_.params.descriptor;
-  host_.failWriteOpen = true;
+  HostHandle kept = params_.descriptor;
+  faults_.writeOpenFails = true;
   EXPECT_EQ(StoreScriptedKeys(&g_, &settings_, kSettingsKeys), 0);
-  EXPECT_EQ(host_.params.descriptor, kept);
-  EXPECT_TRUE(host_.Live(kept));
+  EXPECT_EQ(params_.descriptor, kept);
+  EXPECT_TRUE(Live(kept));
 }
 
 }  // namespace

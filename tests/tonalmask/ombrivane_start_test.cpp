@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "host/host.h"
 #include "image/host_rows.h"
 #include "platform/prims/memory.h"
 #include "shell/current_call.h"
-#include "shell/descriptor_host_fake.h"
 #include "shell/host_coordinates.h"
 #include "tonalmask/ombrivane_entry.h"
 #include "tonalmask/tonal_mask_run.h"
@@ -18,7 +18,7 @@
 namespace {
 
 using hostrows::HostRows;
-using Entry = FakeDescriptorHost;
+using kxhost::Descriptor;
 
 // The host's side of advanceState: rows of the requested rectangle and planes, input filled
 // with a pattern, output with sentinels.
@@ -63,8 +63,8 @@ class OmbrivaneStart : public ::testing::Test {
  protected:
   void SetUp() override {
     gRows = &rows_;
-    record_.handleProcs = &host_.handleProcs;
-    record_.descriptorParameters = &host_.params;
+    record_.handleProcs = host_.handles.Procs();
+    record_.descriptorParameters = &params_;
     record_.advanceState = AdvanceState;
     record_.imageSize = {40, 30};  // v, h
     record_.filterRect = {0, 0, 40, 30};
@@ -80,7 +80,8 @@ class OmbrivaneStart : public ::testing::Test {
   void TearDown() override {
     CurrentFilterRecord = nullptr;
     gRows = nullptr;
-    EXPECT_EQ(host_.unexpectedCalls, 0);
+    EXPECT_TRUE(host_.handles.Violations().empty());
+    EXPECT_TRUE(host_.descriptors.Violations().empty());
   }
   OmbrivaneParameters& Block() { return *static_cast<OmbrivaneParameters*>(*record_.parameters); }
   void Start() {
@@ -100,7 +101,9 @@ class OmbrivaneStart : public ::testing::Test {
     return out.Bytes();
   }
 
-  FakeDescriptorHost host_;
+  kxhost::Host host_;
+  kxhost::CallScope scope_{host_.Context()};
+  HostDescriptorParams params_ = host_.descriptors.NewParams();
   RowHost rows_;
   HostFilterRecord record_{};
   PluginGlobals g_{};
@@ -112,7 +115,7 @@ class OmbrivaneStart : public ::testing::Test {
 TEST_F(OmbrivaneStart, CreatesTheBlockWithItsDefaults) {
   OnPrepare(&g_);
   ASSERT_NE(record_.parameters, nullptr);
-  EXPECT_EQ(host_.handleProcs.getSize(record_.parameters), 64);
+  EXPECT_EQ(host_.handles.SizeOf(record_.parameters), 64);
   const uint8_t* bytes = static_cast<const uint8_t*>(*record_.parameters);
   for (int i : {0, 1, 7, 61, 63}) EXPECT_EQ(bytes[i], 0xCD) << "byte " << i << " is not written";
   const OmbrivaneParameters& p = Block();
@@ -134,15 +137,15 @@ TEST_F(OmbrivaneStart, CreatesTheBlockWithItsDefaults) {
 
 TEST_F(OmbrivaneStart, ReadsTheDescriptorWithItsKeyListAndRoundsFloats) {
   OnParameters(&g_);
-  host_.params.descriptor = host_.MakeDescriptor({Entry::Float("GAIN", 33.3), Entry::Integer("ZZZZ", 4),
-                                                  Entry::Float("CENR", 0.1), Entry::Integer("MASK", 7),
-                                                  Entry::Boolean("AUTO", 1), Entry::Float("RADI", 25.0)});
+  params_.descriptor = host_.descriptors.NewDescriptor(
+      {{HostFourCC("GAIN"), 33.3}, {HostFourCC("ZZZZ"), int32_t(4)}, {HostFourCC("CENR"), 0.1},
+       {HostFourCC("MASK"), int32_t(7)}, {HostFourCC("AUTO"), true}, {HostFourCC("RADI"), 25.0}});
   Start();
   EXPECT_EQ(result_, 0) << "absent keys (-1715) are not an error";
   const std::vector<uint32_t> keyList = {HostFourCC("LEVL"), HostFourCC("FERA"), HostFourCC("MARA"),
                                          HostFourCC("CENR"), HostFourCC("GAIN"), HostFourCC("AUTO"),
                                          HostFourCC("MASK"), HostFourCC("RADI")};
-  EXPECT_EQ(host_.keyList, keyList);
+  EXPECT_EQ(host_.descriptors.LastKeyArray(), keyList);
   const OmbrivaneParameters& p = Block();
   EXPECT_EQ(p.gain, 33.29999923706055);
   EXPECT_EQ(p.centre, 0.100000001490116119384765625);
@@ -153,36 +156,30 @@ TEST_F(OmbrivaneStart, ReadsTheDescriptorWithItsKeyListAndRoundsFloats) {
   EXPECT_EQ(p.fera, 0.0);
   EXPECT_EQ(p.blurSigma, 0.0);
   EXPECT_EQ(p.queryDialog, 0) << "playInfo 0 asks for no dialog";
-  EXPECT_EQ(host_.params.descriptor, nullptr) << "the start consumes the descriptor";
+  EXPECT_EQ(params_.descriptor, nullptr) << "the start consumes the descriptor";
   EXPECT_EQ(rows_.calls, 1);
   EXPECT_EQ(rows_.out->Bytes(), ExpectedOutput());
 }
 
 TEST_F(OmbrivaneStart, FinishWritesEveryKeyInOrderAndReplays) {
   OnPrepare(&g_);
-  host_.params.descriptor = host_.MakeDescriptor({Entry::Float("CENR", 0.1), Entry::Float("MARA", 2.5)});
+  params_.descriptor =
+      host_.descriptors.NewDescriptor({{HostFourCC("CENR"), 0.1}, {HostFourCC("MARA"), 2.5}});
   Start();
-  host_.params.recordInfo = 2;
+  params_.recordInfo = 2;
   OnFinish(&g_);
-  ASSERT_NE(host_.params.descriptor, nullptr);
-  EXPECT_EQ(host_.params.recordInfo, 0);
-  const auto written = host_.Entries(host_.params.descriptor);
-  const struct {
-    uint32_t key, type;
-  } order[] = {{HostFourCC("CENR"), kDescTypeFloat}, {HostFourCC("LEVL"), kDescTypeFloat},
-               {HostFourCC("GAIN"), kDescTypeFloat}, {HostFourCC("RADI"), kDescTypeFloat},
-               {HostFourCC("FERA"), kDescTypeFloat}, {HostFourCC("MARA"), kDescTypeFloat},
-               {HostFourCC("MASK"), kDescTypeInteger}, {HostFourCC("AUTO"), kDescTypeBoolean}};
-  ASSERT_EQ(written.size(), 8u);
-  for (size_t i = 0; i < 8; ++i) {
-    EXPECT_EQ(written[i].key, order[i].key) << i;
-    EXPECT_EQ(written[i].type, order[i].type) << i;
-  }
-  EXPECT_EQ(written[0].f, 0.100000001490116119384765625);
-  EXPECT_EQ(written[2].f, 75.0);
-  EXPECT_EQ(written[5].f, 2.5);
-  EXPECT_EQ(written[6].i, 1);
-  EXPECT_EQ(written[7].b, 0);
+  ASSERT_NE(params_.descriptor, nullptr);
+  EXPECT_EQ(params_.recordInfo, 0);
+  const Descriptor written{{HostFourCC("CENR"), 0.100000001490116119384765625},
+                           {HostFourCC("LEVL"), 0.0},
+                           {HostFourCC("GAIN"), 75.0},
+                           {HostFourCC("RADI"), 10.0},
+                           {HostFourCC("FERA"), 0.0},
+                           {HostFourCC("MARA"), 2.5},
+                           {HostFourCC("MASK"), int32_t(1)},
+                           {HostFourCC("AUTO"), false}};
+  EXPECT_EQ(host_.descriptors.Contents(params_.descriptor), written)
+      << "every key in order, each with its type";
 
   // Replayed into a fresh block, the written descriptor gives the same settings.
   const OmbrivaneParameters before = Block();
@@ -200,10 +197,10 @@ TEST_F(OmbrivaneStart, DialogStateFollowsPlayInfoWhenTheProceduresAreUsable) {
   } cases[] = {{0, 1, true, 1}, {0, 1, false, 1}, {0, 2, true, 0}, {0, 0, false, 0}, {1, 0, true, 1}};
   for (const auto& c : cases) {
     OnParameters(&g_);  // queryDialog 1
-    host_.params.version = c.version;
-    host_.params.playInfo = c.playInfo;
-    host_.params.descriptor = c.descriptor ? host_.MakeDescriptor({}) : nullptr;
-    host_.failReadOpen = !c.descriptor;
+    params_.version = c.version;
+    params_.playInfo = c.playInfo;
+    params_.descriptor = c.descriptor ? host_.descriptors.NewDescriptor({}) : nullptr;
+    host_.descriptors.faults.readOpenFails = !c.descriptor;
     Start();
     EXPECT_EQ(Block().queryDialog, c.expected) << c.version << " " << c.playInfo;
   }
@@ -211,8 +208,8 @@ TEST_F(OmbrivaneStart, DialogStateFollowsPlayInfoWhenTheProceduresAreUsable) {
 
 TEST_F(OmbrivaneStart, ACloseErrorStopsBeforeAnythingIsRequested) {
   OnPrepare(&g_);
-  host_.params.descriptor = host_.MakeDescriptor({Entry::Float("RADI", 3.0)});
-  host_.closeOverride = -1701;
+  params_.descriptor = host_.descriptors.NewDescriptor({{HostFourCC("RADI"), 3.0}});
+  host_.descriptors.faults.readCloseResult = -1701;
   Start();
   EXPECT_EQ(result_, -1701);
   EXPECT_EQ(Block().radius, 3.0);
