@@ -231,20 +231,6 @@ void ExportScaled(KxImage& v, const HostTempPlanes& t, void* dst, int32_t rowByt
 
 namespace {
 
-// Strip `strip` of image, `width` wide.
-KxImage StripView(KxImage& image, const StripGeometry& g, int32_t strip, int32_t width) {
-  KxImage s;
-  MakeStripView(s, image, {width, g.rowsPerStrip}, strip, g.stripCount, 0);
-  return s;
-}
-
-// Sub-strip j of the k sub-strips of strip s.
-KxImage SubStripView(KxImage& s, int32_t j, int32_t k) {
-  KxImage v;
-  MakeStripView(v, s, {s.width, kSubStripRows}, j, k, 0);
-  return v;
-}
-
 bool HasRows(const KxImage& image) { return !image.IsEmpty() && image.height > 0; }
 
 }  // namespace
@@ -265,33 +251,39 @@ void ImportHostStrip(KxImage& importDst, const StripGeometry& g, int32_t strip,
                      const HostBufferDesc& desc, KxImage* ycbcrDst) {
   if (!HasRows(importDst)) return;
   if (ycbcrDst && !HasRows(*ycbcrDst)) ycbcrDst = nullptr;
-  KxImage si = StripView(importDst, g, strip, importDst.width);
-  KxImage sc = ycbcrDst ? StripView(*ycbcrDst, g, strip, importDst.width) : KxImage();
+  KxImage si = StripViewOf(importDst, g, strip, importDst.width);
+  KxImage sc = ycbcrDst ? StripViewOf(*ycbcrDst, g, strip, importDst.width) : KxImage();
   const int32_t k = SubStripCount(si.height);
   if (k <= 0) return;
   const HostTempPlanes t(desc.depthCode, importDst.channels, importDst.width, kSubStripRows);
   const uint8_t* p = HostRowAt(desc.inData, desc.inRowBytes, int64_t(g.FirstRow(strip)));
   for (int32_t j = 0; j < k; ++j) {
-    KxImage vi = SubStripView(si, j, k);
+    KxImage vi = SubStripViewOf(si, j, k);
     ImportScaled(vi, t, p, desc.inRowBytes, desc.depthCode);
-    if (ycbcrDst) SubStripView(sc, j, k).ApplyColourTwist(vi, RgbToYCbCrTwist);
+    if (ycbcrDst) SubStripViewOf(sc, j, k).ApplyColourTwist(vi, RgbToYCbCrTwist);
     p = HostRowAt(p, desc.inRowBytes, vi.height);
   }
+}
+
+KxImage* YCbCrDestination(KxImage& colourDst, const KxImage& importDst, uint8_t colourFlag) {
+  if (colourFlag != 1) return nullptr;
+  if (colourDst.IsEmpty()) colourDst.Allocate(importDst.Size(), 3);
+  return &colourDst;
 }
 
 void ExportHostStrip(KxImage& result, KxImage& base, bool fromYCbCr, bool blend, float opacity,
                      const StripGeometry& g, int32_t strip, const HostBufferDesc& desc) {
   if (!HasRows(result) || !HasRows(base)) return;
-  KxImage sb = StripView(base, g, strip, base.width);
-  KxImage sr = StripView(result, g, strip, base.width);
+  KxImage sb = StripViewOf(base, g, strip, base.width);
+  KxImage sr = StripViewOf(result, g, strip, base.width);
   const int32_t k = SubStripCount(sb.height);
   if (k <= 0) return;
   const float baseWeight = 1.0f - opacity;
   const HostTempPlanes t(desc.depthCode, result.channels, base.width, kSubStripRows);
   uint8_t* q = HostRowAt(desc.outData, desc.outRowBytes, int64_t(g.FirstRow(strip)));
   for (int32_t j = 0; j < k; ++j) {
-    KxImage vb = SubStripView(sb, j, k);
-    KxImage vr = SubStripView(sr, j, k);
+    KxImage vb = SubStripViewOf(sb, j, k);
+    KxImage vr = SubStripViewOf(sr, j, k);
     if (fromYCbCr) vr.ApplyColourTwist(YCbCrToRgbTwist);
     if (blend) {
       vr.ClampToRange(1.0f);

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "image/KxImage.h"
+
 struct StripGeometry {
   int32_t stripCount;    // 4 when the deciding height is at least 200 rows, else 1
   int32_t rowsPerStrip;  // integer part of ceilf(height / stripCount); the last strip takes the rest
@@ -41,4 +43,20 @@ inline uint8_t* HostRowAt(void* data, int32_t rowBytes, int64_t row) {
 }
 inline const uint8_t* HostRowAt(const void* data, int32_t rowBytes, int64_t row) {
   return static_cast<const uint8_t*>(data) + std::ptrdiff_t(row) * rowBytes;
+}
+
+// Strip `strip` of image, cut with the geometry g and `width` pixels wide; the last strip
+// takes the image's remaining rows.
+inline KxImage StripViewOf(KxImage& image, const StripGeometry& g, int32_t strip,
+                           int32_t width) {
+  KxImage s;
+  MakeStripView(s, image, {width, g.rowsPerStrip}, strip, g.stripCount, 0);
+  return s;
+}
+
+// Sub-strip j of the k sub-strips of the strip s.
+inline KxImage SubStripViewOf(KxImage& s, int32_t j, int32_t k) {
+  KxImage v;
+  MakeStripView(v, s, {s.width, kSubStripRows}, j, k, 0);
+  return v;
 }

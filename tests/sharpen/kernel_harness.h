@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/thread_count_scope.h"
+
 namespace kernel_harness {
 
 // The model's own min, max and clamp, as the filter defines them.
@@ -97,15 +99,7 @@ class Plane {
   std::unique_ptr<float, Free> data_;
 };
 
-// Sets the runtime's thread count for the calling thread for one scope.
-class ThreadCount {
- public:
-  explicit ThreadCount(int n) : saved_(omp_get_max_threads()) { omp_set_num_threads(n); }
-  ~ThreadCount() { omp_set_num_threads(saved_); }
-
- private:
-  int saved_;
-};
+using ThreadCount = ThreadCountScope;
 
 // One kernel with a single destination: `inputs` input planes, a model per pixel, and the
 // two paths behind one signature.
