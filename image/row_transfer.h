@@ -144,6 +144,11 @@ extern const float YCbCrToRgbTwist[3][4];
 void ImportHostStrip(KxImage& importDst, const StripGeometry& g, int32_t strip,
                      const HostBufferDesc& desc, KxImage* ycbcrDst = nullptr);
 
+// Where the YCbCr form of an import goes: colourDst when colourFlag is 1 (given three planes
+// of importDst's size first when it is empty), otherwise nowhere (null). Called on the calling
+// thread, before any strip, so that no worker allocates the shared image.
+KxImage* YCbCrDestination(KxImage& colourDst, const KxImage& importDst, uint8_t colourFlag);
+
 // result's strip into the host output. Per sub-strip: with fromYCbCr, result is turned back
 // into RGB in place (YCbCrToRgbTwist); then with blend, result becomes clamp01(result) x
 // opacity + base x (1 - opacity), and base keeps base x (1 - opacity); then result is scaled

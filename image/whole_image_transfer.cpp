@@ -46,11 +46,7 @@ void PreSerial(KxImage& colourDst, KxImage& importDst, uint8_t colourFlag,
                const HostBufferDesc* desc) {
   // The strip count follows importDst: colourDst may be empty when no twist is asked for.
   const StripGeometry g = StripGeometry::For(importDst.height);
-  KxImage* ycbcr = nullptr;
-  if (colourFlag == 1) {
-    if (colourDst.IsEmpty()) colourDst.Allocate(importDst.Size(), 3);
-    ycbcr = &colourDst;
-  }
+  KxImage* ycbcr = YCbCrDestination(colourDst, importDst, colourFlag);
   for (int32_t strip = 0; strip < g.stripCount; ++strip) {
     ImportHostStrip(importDst, g, strip, *desc, ycbcr);
   }
