@@ -32,6 +32,7 @@
 #include "platform/prims/types.h"
 
 class KxImage;
+struct ConvolutionKernel;
 
 // What an image's destructor releases.
 enum OwnershipKind : int32_t {
@@ -254,6 +255,73 @@ class KxImage {
   // w x processed + (1 - w) x s, w from the luma of s (Rec. 601 for three planes, plane 0
   // otherwise) in shadows, midtones and highlights, clamped to 0..1.
   void TonalMaskBlend(const KxImage& s, const KxImage& processed, float shadows, float midtones, float highlights);
+
+  // --- Linear filters (separable convolution, box and recursive Gaussian).
+  // In place: the m-pixel frame of every plane takes the nearest pixel of the inner area.
+  void ReplicateBorder(int32_t m);
+  // Every plane of this image (allocated, at least s's size plus m on every side) = s's plane
+  // at (m, m), its edge pixels replicated outward.
+  void CopyWithBorder(const KxImage& s, int32_t m);
+  // This image (allocated {s height, s width} with s's planes when empty) = s transposed.
+  void Transpose(const KxImage& s);
+  // This image (allocated {s width - 2a, s height - 2a} when empty) = s inset by a, filtered by
+  // rows then by columns with k (tap i on the pixel i - radius from the output). s provides
+  // the kernel's radius around the inset area: with a < radius it must be a view inside a
+  // larger image.
+  void SeparableFilter(const KxImage& s, const ConvolutionKernel& k, int32_t a);
+  // The same over s's whole area, the edge pixels replicated outward.
+  void SeparableFilterBordered(const KxImage& s, const ConvolutionKernel& k);
+  // Mean over the (2r + 1) x (2r + 1) square, edges replicated; s may be this image. A
+  // negative radius is refused and leaves this image as it was.
+  void BoxFilter(const KxImage& s, int32_t radius);
+  // Border option 1 constant (borderValue), 2 the pixels around s read from memory, 3
+  // replicated, 4 mirrored; divide 1 divides the mean once more by the square's area. Another
+  // option or a negative radius is refused and leaves this image as it was.
+  void BoxFilterBordered(const KxImage& s, int32_t radius, int32_t borderOption, float borderValue, uint8_t divide);
+  // n box passes of two neighbouring odd widths standing in for a Gaussian of sigma; n < 1
+  // copies s. A sigma whose box width does not fit an int32 is thrown as IppStatus.
+  void GaussianByBoxes(const KxImage& s, float sigma, int32_t n);
+  // Recursive Gaussian along rows and columns, steady at both ends of every row and column.
+  // Planes narrower or lower than 3 pixels are thrown as IppStatus kStsSizeErr before anything
+  // is written.
+  void RecursiveGaussian(const KxImage& s, double sigma);
+
+  // --- Rank and morphological filters. Work memory that cannot be allocated is thrown as
+  // NO_MEMORY_ERROR.
+  // Minimum (maximum) over the (2r + 1) x (2r + 1) square, edges replicated; s may be this
+  // image; a negative radius leaves this image as it was.
+  void MinFilter(const KxImage& s, int32_t r);
+  void MaxFilter(const KxImage& s, int32_t r);
+  // Minimum (maximum) over the non-zero positions of a side x side element centred on the
+  // pixel. withBorder non-zero: every plane, edges replicated; a set-up the platform refuses
+  // (an even or non-positive side, an element without a non-zero byte) is thrown as IppStatus.
+  // withBorder 0: plane 0 only, reading the (side - 1) / 2 pixels around s from memory; a
+  // refused set-up leaves this image as it was.
+  void Erode(const KxImage& s, const uint8_t* element, int32_t side, uint8_t withBorder);
+  void Dilate(const KxImage& s, const uint8_t* element, int32_t side, uint8_t withBorder);
+  // (s - E) + (1 - (M - E)) x s on s's area inset by r + 4, M and E the local maximum and
+  // minimum over (2r + 1) squares smoothed by a recursive Gaussian of 0.7 r; overlay 1 overlays
+  // the inverted-blur blends of both envelopes. Plane 0 only: planes 1 and above of a
+  // multi-plane result are computed from plane 0's envelopes.
+  void LocalRangeFilter(const KxImage& s, int32_t r, uint8_t overlay);
+
+  // --- Composite and blend operations (0..1 values; no clamping unless stated).
+  // s sharpened by amount percent of its detail against a Gaussian of sigma where the detail
+  // exceeds t, blended softly with s elsewhere; the sharpened part is clamped to 0..1.
+  void LocalContrast(const KxImage& s, float amount, float sigma, float t);
+  // a < 0.5: 2ab, otherwise 1 - 2(1 - a)(1 - b); this image may be a or b.
+  void OverlayBlend(const KxImage& a, const KxImage& b);
+  void OverlayBlend(const BlendArgs* args);
+  // 0.5 x (1 - blur(s)) + 0.5 x s; this image may be s. Each build carries its own blur.
+  void InvertedBlurBlend(const KxImage& s, float sigma);
+  // (2a + b - 1) x w + b x (1 - w), unclamped; this image may be a or b.
+  void LinearLightBlend(const BlendArgs* args);
+  // s - blur(s) + 0.5. This image must not share s's first plane: that is thrown as IppStatus
+  // kStsBadArgErr before anything is written.
+  void HighPass(const KxImage& s, float sigma, int32_t factor);
+  // Self-guided filter: mean(a) x s + mean(b) with a = var / (var + eps), b = (1 - a) x mean,
+  // every mean a box of radius r. Where var + eps is 0, a is 0, so the result is the mean.
+  void GuidedFilter(const KxImage& s, int32_t r, float eps);
 
   BlendArgs MakeBlendPair(KxImage* other);
   BlendArgs MakeBlendArgs(KxImage* other, float weight);

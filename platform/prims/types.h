@@ -17,6 +17,7 @@ using IppStatus = int32_t;
 
 enum : IppStatus {
   kStsNoErr = 0,
+  kStsNoMemErr = -4,          // work memory could not be allocated
   kStsBadArgErr = -5,         // an argument outside its domain (a sigma that is not > 0)
   kStsSizeErr = -6,           // width or height not positive
   kStsNullPtrErr = -8,        // a null pointer
@@ -26,6 +27,7 @@ enum : IppStatus {
   kStsStepErr = -14,          // a row step not positive
   kStsThresholdErr = -18,     // lower threshold above the upper one
   kStsMaskSizeErr = -33,      // a kernel size the filter cannot use
+  kStsAnchorErr = -34,        // an anchor outside the kernel
   kStsNumChannelsErr = -53,   // a channel count the call does not offer
   kStsLUTNofLevelsErr = -106, // fewer than two look-up levels
   kStsRoundModeErr = -213,    // a rounding mode the conversion does not offer

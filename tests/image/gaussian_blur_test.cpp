@@ -13,33 +13,6 @@
 
 namespace {
 
-float Noise(int c, int x, int y) {
-  uint32_t h = uint32_t(c) * 7919u + uint32_t(x) * 104729u + uint32_t(y) * 1299709u;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  h ^= h >> 15;
-  return float(h & 0xFFFFFF) / float(0x1000000);
-}
-
-KxImage NoiseImage(int w, int h, int channels) { return Filled(w, h, channels, Noise); }
-KxImage FlatImage(int w, int h, float v) { return Filled(w, h, 1, [v](int, int, int) { return v; }); }
-
-bool SameBits(const KxImage& a, const KxImage& b) {
-  if (a.channels != b.channels || a.width != b.width || a.height != b.height) return false;
-  for (int c = 0; c < a.channels; ++c)
-    for (int y = 0; y < a.height; ++y)
-      if (std::memcmp(a.Row(c, y), b.Row(c, y), size_t(a.width) * 4) != 0) return false;
-  return true;
-}
-
-bool AllEqual(const KxImage& img, float v) {
-  for (int c = 0; c < img.channels; ++c)
-    for (int y = 0; y < img.height; ++y)
-      for (int x = 0; x < img.width; ++x)
-        if (img.Row(c, y)[x] != v) return false;
-  return true;
-}
-
 TEST(GaussianKernelSize, FromSigmaAndFactor) {
   struct Case {
     float sigma;

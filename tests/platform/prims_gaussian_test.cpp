@@ -11,33 +11,11 @@
 #include "platform/prims/gaussian.h"
 #include "platform/prims/memory.h"
 #include "platform/prims/simd_path.h"
+#include "prims_planes.h"
 
 namespace {
 
-using kx::prims::SimdPath;
-
-constexpr float kSentinel = -12345.0f;
-
-// A plane with a margin of `margin` pixels on every side and a row step that is not a
-// multiple of the vector width, so that reads and writes outside the region show.
-struct Plane {
-  int32_t width, height, margin, stride;
-  std::vector<float> data;
-  Plane(int32_t w, int32_t h, int32_t m = 3)
-      : width(w), height(h), margin(m), stride(w + 2 * m + 5), data(size_t(stride) * (h + 2 * m), kSentinel) {}
-  float* At(int32_t x, int32_t y) { return data.data() + size_t(y + margin) * stride + (x + margin); }
-  float& operator()(int32_t x, int32_t y) { return *At(x, y); }
-  int32_t Step() const { return stride * 4; }
-  PlaneSize Size() const { return {width, height}; }
-};
-
-void FillRandom(Plane& p, uint32_t seed, bool margins = false) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> u(0.0f, 1.0f);
-  const int32_t m = margins ? p.margin : 0;
-  for (int32_t y = -m; y < p.height + m; ++y)
-    for (int32_t x = -m; x < p.width + m; ++x) p(x, y) = u(rng);
-}
+using namespace prims_test;
 
 // Double-precision separable convolution with the normalised sampled Gaussian; `clampToRegion`
 // replicates the region's edges, otherwise the samples around it are read from the plane.
@@ -89,31 +67,6 @@ IppStatus Blur(Plane& src, Plane& dst, int32_t kernelSize, float sigma, int32_t 
   if (k.status) return k.status;
   return k.Run(src.At(0, 0), src.Step(), dst.At(0, 0), dst.Step(), src.Size());
 }
-
-void ExpectMarginsUntouched(Plane& p) {
-  for (int32_t y = -p.margin; y < p.height + p.margin; ++y)
-    for (int32_t x = -p.margin; x < p.stride - p.margin; ++x)
-      if (x < 0 || y < 0 || x >= p.width || y >= p.height) {
-        ASSERT_EQ(p(x, y), kSentinel) << x << "," << y;
-      }
-}
-
-std::vector<SimdPath> Paths() {
-  std::vector<SimdPath> paths;
-  for (int p = 0; p <= int(kx::prims::BestSimdPath()); ++p) paths.push_back(SimdPath(p));
-  return paths;
-}
-
-struct PathGuard {
-  explicit PathGuard(SimdPath p) { kx::prims::ForceSimdPath(p); }
-  ~PathGuard() { kx::prims::ResetSimdPath(); }
-};
-
-struct ThreadsGuard {
-  int saved = omp_get_max_threads();
-  explicit ThreadsGuard(int n) { omp_set_num_threads(n); }
-  ~ThreadsGuard() { omp_set_num_threads(saved); }
-};
 
 TEST(PrimsGaussian, RefusesBadArgumentsAtQueryAndSetUp) {
   int32_t a = 0, b = 0;
