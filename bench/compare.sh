@@ -11,6 +11,10 @@
 # --runs     timed runs per command; the best is reported (3)
 # IMAGE.tif  the file to sharpen; without one the sample photograph is enlarged to a
 #            6000 x 4000 16-bit RGB TIFF with vips
+#
+# Then the image library's box, separable, recursive Gaussian, minimum/maximum and morphology
+# filters beside OpenCV's counterparts on a 6000 x 4000 plane (bench/compare_filters.sh; with
+# --install it also installs libopencv-dev).
 set -euo pipefail
 shopt -s inherit_errexit
 
@@ -67,3 +71,8 @@ printf '  %-38s %8s s\n' "kxhost run Brelloc (defaults)" "$kx_default" \
   "convert -unsharp 0x2+1+0" "$magick_time"
 echo "  Brelloc defaults: $(ratio "$vips_time" "$kx_default")x vips's speed (target above 1)," \
   "$(ratio "$magick_time" "$kx_default")x ImageMagick's (target at least 4)"
+
+echo
+filter_args=("$build")
+[ "$install" = 1 ] && filter_args=(--install "$build")
+bash "$root/bench/compare_filters.sh" "${filter_args[@]}"
