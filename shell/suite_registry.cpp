@@ -44,8 +44,9 @@ HostSuiteRef record9 __attribute__((init_priority(109)))("AS ZString Suite", 1);
 }  // namespace
 TypedHostSuiteRef<HostAccessSuite> AccessSuiteRef
     __attribute__((init_priority(110)))(kAccessSuiteName, kAccessSuiteVersion);
+TypedHostSuiteRef<HostGetFileListSuite> GetFileListSuiteRef
+    __attribute__((init_priority(111)))(kGetFileListSuiteName, kGetFileListSuiteVersion);
 namespace {
-HostSuiteRef record11 __attribute__((init_priority(111)))("Photoshop GetFileList Suite for Plug-ins", 4);
 HostSuiteRef record12 __attribute__((init_priority(112)))("Photoshop Buffer Suite for Plug-ins", 1);
 TypedHostSuiteRef<HostBufferSuite> record13
     __attribute__((init_priority(113)))(kBufferSuiteName, kBufferSuiteVersion);
@@ -62,7 +63,7 @@ HostSuiteRef record21 __attribute__((init_priority(121)))("JavaScript Scripting 
 
 HostSuiteRef* const kRecords[kSuiteRegistrySize] = {
     &record1,  &record2,  &record3,  &record4,  &record5,  &record6,  &record7,
-    &record8,  &record9,  &AccessSuiteRef, &record11, &record12, &record13, &record14,
+    &record8,  &record9,  &AccessSuiteRef, &GetFileListSuiteRef, &record12, &record13, &record14,
     &record15, &record16, &record17, &record18, &record19, &record20, &record21};
 }  // namespace
 

@@ -59,3 +59,5 @@ HostSuiteRef& SuiteRegistryRecord(int n);
 
 // Record 10: "SP Access Suite" version 3.
 extern TypedHostSuiteRef<HostAccessSuite> AccessSuiteRef;
+// Record 11: "Photoshop GetFileList Suite for Plug-ins" version 4.
+extern TypedHostSuiteRef<HostGetFileListSuite> GetFileListSuiteRef;

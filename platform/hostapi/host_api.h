@@ -113,6 +113,15 @@ struct HostAccessSuite {
 constexpr const char kAccessSuiteName[] = "SP Access Suite";
 constexpr int32_t kAccessSuiteVersion = 3;
 
+// Of the GetFileList suite the shell calls only the fourth procedure, which asks the host to
+// open a web address (in the user's browser, as the host sees fit).
+struct HostGetFileListSuite {
+  HostAccessUnusedProc unused0, unused1, unused2;  // 0..2
+  int32_t (*browseUrl)(const char* address);       // 3
+};
+constexpr const char kGetFileListSuiteName[] = "Photoshop GetFileList Suite for Plug-ins";
+constexpr int32_t kGetFileListSuiteVersion = 4;
+
 // ---- Scripting descriptors ---------------------------------------------------------------
 typedef void* DescriptorReadToken;
 typedef void* DescriptorWriteToken;
