@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 
 #include "image/no_memory_error.h"
 #include "platform/prims/arith.h"
@@ -33,6 +34,9 @@
 
 class KxImage;
 struct ConvolutionKernel;
+
+// Selects the debug constructor, which makes an owned 1 x 1 image of one plane.
+struct DebugImageTag {};
 
 // What an image's destructor releases.
 enum OwnershipKind : int32_t {
@@ -97,6 +101,8 @@ class KxImage {
   // i x width x height floats into it, rows 4 x width bytes apart. The buffer must outlive
   // the image and is never released by it.
   KxImage(float* buffer, PlaneSize size, int32_t channels);
+  // Development aid: an owned 1 x 1 image of one plane, not cleared.
+  explicit KxImage(DebugImageTag);
   // Takes over source's planes (AdoptPlanes); source is left empty.
   explicit KxImage(KxImage& source);
   // Owning, computed from a deferred expression: lhs's size and channel count.
@@ -322,6 +328,19 @@ class KxImage {
   // Self-guided filter: mean(a) x s + mean(b) with a = var / (var + eps), b = (1 - a) x mean,
   // every mean a box of radius r. Where var + eps is 0, a is 0, so the result is the mean.
   void GuidedFilter(const KxImage& s, int32_t r, float eps);
+
+  // --- Development aids; neither filter calls them.
+  // Zeros along the falling and the rising diagonal (runs of a pixels per row) and, for a > 1,
+  // a vertical line of a - 1 pixels just right of the centre column, in every plane. Runs are
+  // cut at the row's end, so no thickness writes outside the image; a <= 0 draws nothing.
+  void DrawGrid(int32_t a);
+  // Every plane in turn, rows from the top, packed without padding: channels x height x width
+  // floats into the caller's buffer. Rows are addressed with plane 0's row step.
+  void CopyToBuffer(float* buffer) const;
+  // Plane 0 as text: the height and the width as unsigned integers, then "1", then every
+  // value row by row widened to double with 30 decimals, one a line. The stream is flushed,
+  // not closed: it is the caller's.
+  void DumpToText(std::ostream& out) const;
 
   BlendArgs MakeBlendPair(KxImage* other);
   BlendArgs MakeBlendArgs(KxImage* other, float weight);
