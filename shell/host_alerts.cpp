@@ -4,7 +4,9 @@
 
 #include "shell/colour_services.h"
 #include "shell/counted_numbers.h"
+#include "shell/host_buffer_procs.h"
 #include "shell/host_handles.h"
+#include "shell/host_resource_procs.h"
 #include "shell/library_load.h"
 
 namespace {
@@ -71,6 +73,18 @@ bool WarnHandleProcs(const HostHandleProcs* procs) {
   bool newer = false;
   const bool ok = HandleProcsAvailable(procs, &newer);
   return WarnUnlessAvailable(ok, newer, 3.0);
+}
+
+bool WarnResourceProcs(const HostResourceProcs* procs) {
+  bool newer = false;
+  const bool ok = ResourceProcsAvailable(procs, &newer);
+  return WarnUnlessAvailable(ok, newer, 3.0);
+}
+
+bool WarnBufferProcs(const HostBufferProcs* procs) {
+  bool newer = false;
+  const bool ok = BufferProcsAvailable(procs, &newer);
+  return WarnUnlessAvailable(ok, newer, 2.5);
 }
 
 bool WarnColourServices(ColourServicesProc proc) {

@@ -37,6 +37,8 @@ bool WarnDescriptorProcs(const HostDescriptorParams* params);    // needs 4.0
 bool WarnProcTable3(const HostProcTable<3>* table);              // needs 4.0
 bool WarnProcTable2(const HostProcTable<2>* table);              // needs 2.5
 bool WarnHandleProcs(const HostHandleProcs* procs);              // needs 3.0
+bool WarnResourceProcs(const HostResourceProcs* procs);          // needs 3.0
+bool WarnBufferProcs(const HostBufferProcs* procs);              // needs 2.5
 bool WarnColourServices(ColourServicesProc proc);                // needs 2.5
 // A single host callback; these tests have no "too new" case.
 bool WarnMissingCallback(bool present, const char* versionText);

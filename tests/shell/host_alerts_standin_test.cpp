@@ -124,6 +124,8 @@ TEST_F(HostAlerts, EveryWarningPassesQuietlyOrNamesTheVersionItNeeds) {
   auto t3 = Table<HostProcTable<3>>(1, 3), t3new = Table<HostProcTable<3>>(2, 3);
   auto t2 = Table<HostProcTable<2>>(1, 2), t2new = Table<HostProcTable<2>>(2, 2);
   auto handles = Table<HostHandleProcs>(1, 8), handlesNew = Table<HostHandleProcs>(2, 8);
+  auto resources = Table<HostResourceProcs>(3, 4), resourcesNew = Table<HostResourceProcs>(4, 4);
+  auto buffers = Table<HostBufferProcs>(2, 8), buffersNew = Table<HostBufferProcs>(3, 8);
   auto shortHandles = Table<HostHandleProcs>(1, 7);
   const Case cases[] = {
       {"WarnDescriptorProcs", [&] { return WarnDescriptorProcs(&params); },
@@ -136,6 +138,12 @@ TEST_F(HostAlerts, EveryWarningPassesQuietlyOrNamesTheVersionItNeeds) {
       {"WarnHandleProcs", [&] { return WarnHandleProcs(&handles); },
        [&] { return WarnHandleProcs(&shortHandles); },
        [&] { return WarnHandleProcs(&handlesNew); }, "3.0"},
+      {"WarnResourceProcs", [&] { return WarnResourceProcs(&resources); },
+       [&] { return WarnResourceProcs(nullptr); },
+       [&] { return WarnResourceProcs(&resourcesNew); }, "3.0"},
+      {"WarnBufferProcs", [&] { return WarnBufferProcs(&buffers); },
+       [&] { return WarnBufferProcs(nullptr); }, [&] { return WarnBufferProcs(&buffersNew); },
+       "2.5"},
       {"WarnColourServices", [&] { return WarnColourServices(SomeColourServices); },
        [&] { return WarnColourServices(nullptr); }, {}, "2.5"},
       {"WarnCallback30", [&] { return WarnCallback30(SomeCallback); },
