@@ -32,7 +32,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 g++ -std=c++20 -O2 -fopenmp -ffp-contract=off -Wno-deprecated-enum-enum-conversion -I"$root" $(pkg-config --cflags opencv4) \
   "$root/bench/compare_filters_opencv.cpp" \
-  "$build/image/libkx_image_forms.a" "$build/image/libkx_image.a" "$build/platform/libkx_prims.a" \
+  -Wl,--start-group "$build/image/libkx_image_forms.a" "$build/image/libkx_image.a" \
+  "$build/platform/libkx_prims.a" -Wl,--end-group \
   -lopencv_imgproc -lopencv_core -o "$work/compare_filters"
 echo "load before the run: $(uptime)"
 "$work/compare_filters"

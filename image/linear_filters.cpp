@@ -12,11 +12,8 @@
 #include "platform/prims/box_filter.h"
 #include "platform/prims/convolution.h"
 #include "platform/prims/copy.h"
-#include "platform/prims/iir.h"
-#include "platform/prims/parallel.h"
-#include "platform/prims/stripes.h"
+#include "platform/prims/recursive_gaussian.h"
 #include "platform/prims/transpose.h"
-#include "platform/prims/vec1d.h"
 
 ConvolutionKernel::ConvolutionKernel(int32_t kind, int32_t r, int32_t s) : radius(r), sigma(s) {
   if (r < 0 || r > (std::numeric_limits<int32_t>::max() - 1) / 8) throw IppStatus{kStsMaskSizeErr};
@@ -146,9 +143,8 @@ namespace {
 
 // The coefficients of the recursive Gaussian of one sigma and the matrix that sets the
 // backward pass's state at the end of a row.
-struct RecursiveCoefficients {
-  double a1, a2, a3, b, s;
-  double m[3][3];
+struct RecursiveCoefficients : RecursiveGaussianTaps {
+  double b;
 
   explicit RecursiveCoefficients(double sigma) {
     const double q = sigma <= 2.5 ? 3.97156 - 4.14554 * std::sqrt(1.0 - 0.26891 * sigma) : 0.98711 * sigma - 0.9633;
@@ -161,6 +157,7 @@ struct RecursiveCoefficients {
     a2 = b2 / b0;
     a3 = b3 / b0;
     s = 1.0 - (a1 + a2 + a3);
+    this->b2 = b * b;
     const double k = 1.0 / ((1.0 + a1 - a2 + a3) * (1.0 - a1 - a2 - a3) * (1.0 + a2 + (a1 - a3) * a3));
     m[0][0] = (1.0 - a2 - a1 * a3 - a3 * a3) * k;
     m[0][1] = ((a3 + a1) * (a2 + a3 * a1)) * k;
@@ -174,50 +171,6 @@ struct RecursiveCoefficients {
   }
 };
 
-// One row, forward then backward, with the two states the calling stripe owns.
-void RecursiveRow(float* x, int32_t n, const RecursiveCoefficients& c, uint8_t* forward, uint8_t* backward) {
-  const double h = x[0] / c.s;
-  const double start[3] = {(c.a1 + c.a2 + c.a3) * h, (c.a2 + c.a3) * h, c.a3 * h};
-  IirSetDelayLine64f32f(forward, start);
-  const double xN = x[n - 1];
-  Iir64f32f_I(x, n, forward);
-  Flip32f_I(x, n);
-  const double uPlus = xN / c.s;
-  const double vPlus = uPlus / c.s;
-  const double d[3] = {x[0] - uPlus, x[1] - uPlus, x[2] - uPlus};
-  const double b2 = c.b * c.b;
-  double e[3];
-  for (int i = 0; i < 3; ++i) e[i] = b2 * (((c.m[i][0] * d[0] + c.m[i][1] * d[1]) + c.m[i][2] * d[2]) + vPlus);
-  x[0] = float(e[0]);
-  const double end[3] = {(c.a1 * e[0] + c.a2 * e[1]) + c.a3 * e[2], c.a2 * e[0] + c.a3 * e[1], c.a3 * e[0]};
-  IirSetDelayLine64f32f(backward, end);
-  if (n > 1) Iir64f32f_I(x + 1, n - 1, backward);
-  Flip32f_I(x, n);
-}
-
-// The row pass over every row of one plane; rows are spread over the threads, each stripe with
-// its own pair of filter states.
-void RecursiveRows(float* plane, int32_t step, PlaneSize size, const RecursiveCoefficients& c) {
-  int32_t stateSize = 0;
-  IirGetStateSize64f32f(kIirOrder3, &stateSize);
-  const int32_t stripes = kx::prims::StripeCount(size.height, size.width, 1, kx::prims::kMinStripePixels, 64);
-  const int32_t slot = (stateSize + 63) / 64 * 64;
-  const WorkBytes states = TakeWorkBytes(slot * 2 * stripes);
-  const double forwardTaps[8] = {1.0, 0.0, 0.0, 0.0, 1.0, -c.a1, -c.a2, -c.a3};
-  const double backwardTaps[8] = {c.b * c.b, 0.0, 0.0, 0.0, 1.0, -c.a1, -c.a2, -c.a3};
-  kx::ParallelFor(stripes, [&](int64_t s) {
-    uint8_t* forward = states.get() + slot * 2 * s;
-    uint8_t* backward = forward + slot;
-    IirInit64f32f(forward, forwardTaps, kIirOrder3, nullptr);
-    IirInit64f32f(backward, backwardTaps, kIirOrder3, nullptr);
-    const int32_t y1 = kx::prims::StripeBegin(size.height, s + 1, stripes);
-    for (int32_t y = kx::prims::StripeBegin(size.height, s, stripes); y < y1; ++y) {
-      RecursiveRow(reinterpret_cast<float*>(reinterpret_cast<char*>(plane) + int64_t(y) * step), size.width, c,
-                   forward, backward);
-    }
-  });
-}
-
 }  // namespace
 
 void KxImage::RecursiveGaussian(const KxImage& s, double sigma) {
@@ -225,12 +178,13 @@ void KxImage::RecursiveGaussian(const KxImage& s, double sigma) {
   if (size.width < 3 || size.height < 3) throw IppStatus{kStsSizeErr};
   if (IsEmpty()) AllocateLike(s);
   const RecursiveCoefficients c(sigma);
+  // The row pass runs down the columns of the transposed plane, the column pass down the
+  // columns of this image: the filter's lanes then hold neighbouring pixels of one row.
   KxImage t(height, width, 1);
   for (int32_t p = 0; p < channels; ++p) {
-    CopyPlane32f(s.planes[p], s.steps[p], planes[p], steps[p], Size());
-    RecursiveRows(planes[p], steps[p], Size(), c);
-    Transpose32f(planes[p], steps[p], t.planes[0], t.steps[0], Size());
-    RecursiveRows(t.planes[0], t.steps[0], t.Size(), c);
+    Transpose32f(s.planes[p], s.steps[p], t.planes[0], t.steps[0], Size());
+    RecursiveGaussianColumns32f_I(t.planes[0], t.steps[0], t.Size(), &c);
     Transpose32f(t.planes[0], t.steps[0], planes[p], steps[p], t.Size());
+    RecursiveGaussianColumns32f_I(planes[p], steps[p], Size(), &c);
   }
 }

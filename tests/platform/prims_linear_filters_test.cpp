@@ -12,6 +12,7 @@
 #include "platform/prims/box_filter.h"
 #include "platform/prims/convolution.h"
 #include "platform/prims/iir.h"
+#include "platform/prims/recursive_gaussian.h"
 #include "platform/prims/transpose.h"
 #include "platform/prims/vec1d.h"
 #include "prims_planes.h"
@@ -285,6 +286,65 @@ TEST(PrimsIir, TransposedDirectFormInDoubleCarriesItsDelayLine) {
   std::vector<uint8_t> blank(static_cast<size_t>(size), 0);
   EXPECT_EQ(Iir64f32f_I(x.data(), 3, blank.data()), kStsContextMatchErr);
   EXPECT_EQ(IirSetDelayLine64f32f(blank.data(), nullptr), kStsContextMatchErr);
+}
+
+// The recursive Gaussian's twin: one column through the order-3 filter primitive forward, then
+// reversed through it backward from the boundary values.
+void TwinColumn(std::vector<float>& x, const RecursiveGaussianTaps& t) {
+  const int32_t n = int32_t(x.size());
+  int32_t size = 0;
+  IirGetStateSize64f32f(kIirOrder3, &size);
+  std::vector<uint8_t> forward(static_cast<size_t>(size)), backward(static_cast<size_t>(size));
+  const double fTaps[8] = {1.0, 0.0, 0.0, 0.0, 1.0, -t.a1, -t.a2, -t.a3};
+  const double bTaps[8] = {t.b2, 0.0, 0.0, 0.0, 1.0, -t.a1, -t.a2, -t.a3};
+  const double h = x[0] / t.s;
+  const double start[3] = {(t.a1 + t.a2 + t.a3) * h, (t.a2 + t.a3) * h, t.a3 * h};
+  IirInit64f32f(forward.data(), fTaps, kIirOrder3, start);
+  const double xN = x[size_t(n - 1)];
+  Iir64f32f_I(x.data(), n, forward.data());
+  Flip32f_I(x.data(), n);
+  const double uPlus = xN / t.s, vPlus = uPlus / t.s;
+  const double d[3] = {x[0] - uPlus, x[1] - uPlus, x[2] - uPlus};
+  double e[3];
+  for (int i = 0; i < 3; ++i) e[i] = t.b2 * (((t.m[i][0] * d[0] + t.m[i][1] * d[1]) + t.m[i][2] * d[2]) + vPlus);
+  x[0] = float(e[0]);
+  const double end[3] = {(t.a1 * e[0] + t.a2 * e[1]) + t.a3 * e[2], t.a2 * e[0] + t.a3 * e[1], t.a3 * e[0]};
+  IirInit64f32f(backward.data(), bTaps, kIirOrder3, end);
+  Iir64f32f_I(x.data() + 1, n - 1, backward.data());
+  Flip32f_I(x.data(), n);
+}
+
+TEST(PrimsRecursiveGaussian, ColumnsMatchTheOrderThreeFilterBitForBitOnEveryPath) {
+  // Coefficients of sigma 3 (any stable set serves; these are the filter's own).
+  RecursiveGaussianTaps t{};
+  t.a1 = 1.69915, t.a2 = -1.01762, t.a3 = 0.216842;
+  t.s = 1.0 - (t.a1 + t.a2 + t.a3);
+  t.b2 = t.s * t.s;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) t.m[i][j] = 0.1 * (i + 1) - 0.05 * j;
+  for (PlaneSize size : {PlaneSize{1, 3}, PlaneSize{3, 5}, PlaneSize{7, 40}, PlaneSize{17, 9}, PlaneSize{70, 33}}) {
+    Plane src(size.width, size.height);
+    FillRandom(src, uint32_t(size.width * 3 + size.height));
+    std::vector<float> want(size_t(size.width) * size.height);
+    for (int32_t x = 0; x < size.width; ++x) {
+      std::vector<float> col(static_cast<size_t>(size.height));
+      for (int32_t y = 0; y < size.height; ++y) col[size_t(y)] = src(x, y);
+      TwinColumn(col, t);
+      for (int32_t y = 0; y < size.height; ++y) want[size_t(y) * size.width + x] = col[size_t(y)];
+    }
+    for (SimdPath path : Paths()) {
+      PathGuard pg(path);
+      Plane p = src;
+      ASSERT_EQ(RecursiveGaussianColumns32f_I(p.At(0, 0), p.Step(), p.Size(), &t), 0);
+      for (int32_t y = 0; y < size.height; ++y)
+        for (int32_t x = 0; x < size.width; ++x)
+          ASSERT_EQ(p(x, y), want[size_t(y) * size.width + x]) << size.width << " at " << x << "," << y;
+      ExpectMarginsUntouched(p);
+    }
+  }
+  Plane small(4, 2);
+  EXPECT_EQ(RecursiveGaussianColumns32f_I(small.At(0, 0), small.Step(), small.Size(), &t), kStsSizeErr);
+  EXPECT_EQ(RecursiveGaussianColumns32f_I(small.At(0, 0), small.Step(), small.Size(), nullptr), kStsNullPtrErr);
 }
 
 }  // namespace
