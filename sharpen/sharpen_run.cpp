@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "platform/prims/init.h"
+#include "platform/prims/memory.h"
 #include "sharpen/luminance_kernels.h"
 #include "sharpen/unsharp_kernels.h"
 
@@ -110,6 +111,8 @@ void RunSharpenJob(SharpenJob* job) {
 
 void RunSharpen(const HostBufferDesc* desc, const SharpenSettings* settings) {
   PrimsInit();
+  // Planes freed during the run serve its later planes; all of it goes back when it ends.
+  const PrimsRunMemory runMemory;
   if (desc->width < 1 || desc->height < 1 || desc->planeCount < 1) return;
   assert(desc->planeCount != 2);
   KxImage image(desc->width, desc->height, desc->planeCount < 3 ? desc->planeCount : 3);

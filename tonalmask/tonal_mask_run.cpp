@@ -7,6 +7,7 @@
 #include "image/strip_geometry.h"
 #include "image/whole_image_transfer.h"
 #include "platform/prims/init.h"
+#include "platform/prims/memory.h"
 #include "platform/prims/parallel.h"
 #include "tonalmask/tonal_mask_strip.h"
 
@@ -60,6 +61,8 @@ void RunTonalMask(const HostBufferDesc* desc, const TonalMaskSettings* settings)
   // The start selector asks the host for one grey or three colour planes only.
   assert(desc->planeCount == 1 || desc->planeCount == 3);
   PrimsInit();
+  // Planes freed during the run serve its later planes; all of it goes back when it ends.
+  const PrimsRunMemory runMemory;
   const float fullScale = FullScaleOf(desc->depthCode);
   KxImage input = ImportHostBuffer(desc);
   KxImage mask(input.Size(), 1);

@@ -23,6 +23,21 @@ void FreeBytes(void* bytes);  // accepts NULL
 // Fills len bytes with value; refuses NULL (-8) and len < 1 (-6).
 IppStatus FillBytes(uint8_t value, uint8_t* dst, int32_t len);
 
+// While one of these lives, large blocks that are freed are kept for the next allocations of
+// about their size instead of going back to the system; when the last one ends they all go
+// back. A filter holds one for the length of a run, so the run's later planes find their
+// memory already mapped and the host's process keeps nothing between runs. Thread-safe; the
+// scopes of runs on several threads share one pool.
+class PrimsRunMemory {
+ public:
+  PrimsRunMemory();
+  ~PrimsRunMemory();
+  PrimsRunMemory(const PrimsRunMemory&) = delete;
+  PrimsRunMemory& operator=(const PrimsRunMemory&) = delete;
+};
+// Bytes freed and kept for reuse now (0 once no run is open).
+int64_t PrimsPooledBytes();
+
 // Test hook: the k-th allocation from now (1 = the next one, counting every allocator above)
 // fails as if memory had run out. 0 disarms it. Thread-safe.
 void PrimsFailAllocationAt(int64_t k);

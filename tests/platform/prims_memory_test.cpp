@@ -75,4 +75,64 @@ TEST(PrimsMemory, ByteAllocatorRefusesNonPositiveSizesAndFreesAcceptNull) {
   FreePlane(nullptr);
 }
 
+// A 24-megapixel float plane: far beyond the size at which planes are mapped on their own.
+constexpr int32_t kLargeWidth = 6000, kLargeHeight = 4000;
+
+TEST(PrimsRunMemory, FreedPlanesServeTheRunAndGoBackWhenItEnds) {
+  const int64_t live = PrimsLiveAllocations();
+  int32_t step = 0;
+  {
+    const PrimsRunMemory run;
+    float* a = AllocPlane32f(kLargeWidth, kLargeHeight, &step);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(step, kLargeWidth * 4);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 64, 0u);
+    a[0] = 1.0f, a[int64_t(step / 4) * kLargeHeight - 1] = 2.0f;  // every byte is writable
+    FreePlane(a);
+    EXPECT_EQ(PrimsLiveAllocations(), live);
+    EXPECT_GE(PrimsPooledBytes(), int64_t(step) * kLargeHeight);
+    // A plane of about the same size takes the freed one; a much smaller one does not.
+    float* b = AllocPlane32f(kLargeWidth, kLargeHeight - 16, &step);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(PrimsPooledBytes(), 0);
+    FreePlane(b);
+    float* c = AllocPlane32f(kLargeWidth, kLargeHeight / 4, &step);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(PrimsPooledBytes(), 0);  // the block that did not fit went back first
+    FreePlane(c);
+    EXPECT_EQ(PrimsLiveAllocations(), live);
+  }
+  EXPECT_EQ(PrimsPooledBytes(), 0);
+  // Outside a run nothing is kept.
+  float* d = AllocPlane32f(kLargeWidth, kLargeHeight, &step);
+  ASSERT_NE(d, nullptr);
+  FreePlane(d);
+  EXPECT_EQ(PrimsPooledBytes(), 0);
+  EXPECT_EQ(PrimsLiveAllocations(), live);
+}
+
+TEST(PrimsRunMemory, InjectedFailureAndNestedRuns) {
+  const int64_t live = PrimsLiveAllocations();
+  int32_t step = 0;
+  {
+    const PrimsRunMemory outer;
+    FreePlane(AllocPlane32f(kLargeWidth, kLargeHeight, &step));
+    {
+      const PrimsRunMemory inner;
+      // A pooled block that would fit does not hide the injected failure.
+      PrimsFailAllocationAt(1);
+      EXPECT_EQ(AllocPlane32f(kLargeWidth, kLargeHeight, &step), nullptr);
+      EXPECT_EQ(step, 0);
+      PrimsFailAllocationAt(0);
+    }
+    EXPECT_GT(PrimsPooledBytes(), 0);  // the outer run is still open
+    uint8_t* bytes = AllocBytes(kLargeWidth * kLargeHeight * 4);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(PrimsPooledBytes(), 0);
+    FreeBytes(bytes);
+  }
+  EXPECT_EQ(PrimsPooledBytes(), 0);
+  EXPECT_EQ(PrimsLiveAllocations(), live);
+}
+
 }  // namespace

@@ -204,6 +204,42 @@ TEST(TonalMaskRun, FloatInputOutsideZeroToOneStaysInsideTheTable) {
   for (int x = 0; x < 8; ++x) EXPECT_EQ(p.out.Get(x, 0, 0), expected[x]) << values[x];
 }
 
+// Planes of this size are mapped on their own and reused within the run: wherever the run
+// fails, it returns every plane, keeps none for later and leaves the output as it was.
+TEST(TonalMaskRun, LargePlanesGoBackAfterEveryRunAndEveryFailure) {
+  TonalMaskSettings s = Defaults();
+  s.mode = 5;
+  s.autoLevels = 1;
+  s.blurSigma = 2.0f;
+  HostPair p(1100, 520, 3, 1);
+  const int64_t live = PrimsLiveAllocations();
+  RunTonalMask(&p.desc, &s);
+  EXPECT_EQ(PrimsPooledBytes(), 0);
+  EXPECT_EQ(PrimsLiveAllocations(), live);
+  const std::vector<uint8_t> expected = p.out.Bytes();
+  int failures = 0;
+  for (int64_t k = 1;; ++k) {
+    HostPair q(1100, 520, 3, 1);
+    PrimsFailAllocationAt(k);
+    bool threw = false;
+    try {
+      RunTonalMask(&q.desc, &s);
+    } catch (const NO_MEMORY_ERROR&) {
+      threw = true;
+    }
+    PrimsFailAllocationAt(0);
+    EXPECT_EQ(PrimsLiveAllocations(), live) << k;
+    EXPECT_EQ(PrimsPooledBytes(), 0) << k;
+    if (!threw) {
+      EXPECT_EQ(q.out.Bytes(), expected);
+      break;
+    }
+    ++failures;
+    for (uint8_t b : q.out.Bytes()) ASSERT_EQ(b, hostrows::kSentinel) << "allocation " << k;
+  }
+  EXPECT_GT(failures, 5);
+}
+
 // A failure on a strip's thread reaches the caller; the host's output is left as it was and
 // nothing leaks.
 TEST(TonalMaskRun, FailuresInsideStripsReachTheCallerAndLeaveTheOutput) {
