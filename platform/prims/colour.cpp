@@ -5,20 +5,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/prims/plane_loops.h"
+#include "platform/prims/simd_path.h"
 #include "platform/prims/stripes.h"
 
+namespace kx::prims {
+
+// The scalar forms, which the vector kernels below use for the pixels they leave.
 namespace {
 
-using kx::prims::CheckArgs;
-using kx::prims::RowOf;
-
-template <class Body>
-void ForEachRow(PlaneSize roi, Body&& body) {
-  kx::prims::ForRowStripes(roi.height, roi.width, [&](int32_t y0, int32_t y1) {
-    for (int32_t y = y0; y < y1; ++y) body(y);
-  });
+inline void TwistPixel(float a, float b, float c, float* d0, float* d1, float* d2, const float m[3][4]) {
+  const float o0 = m[0][0] * a + m[0][1] * b + m[0][2] * c + m[0][3];
+  const float o1 = m[1][0] * a + m[1][1] * b + m[1][2] * c + m[1][3];
+  const float o2 = m[2][0] * a + m[2][1] * b + m[2][2] * c + m[2][3];
+  *d0 = o0;
+  *d1 = o1;
+  *d2 = o2;
 }
 
 // The sRGB transfer function, decoded.
@@ -29,6 +33,65 @@ inline float LabF(float t) {
   constexpr float kEpsilon = 216.0f / 24389.0f;
   constexpr float kKappa = 24389.0f / 27.0f;
   return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0f) / 116.0f;
+}
+
+inline void LabPixel(float cr, float cg, float cb, float* l, float* a, float* b) {
+  const float r = Linear(cr), g = Linear(cg), bl = Linear(cb);
+  const float fx = LabF((0.4124564f * r + 0.3575761f * g + 0.1804375f * bl) / 0.95047f);
+  const float fy = LabF(0.2126729f * r + 0.7151522f * g + 0.0721750f * bl);
+  const float fz = LabF((0.0193339f * r + 0.1191920f * g + 0.9503041f * bl) / 1.08883f);
+  *l = 116.0f * fy - 16.0f;
+  *a = 500.0f * (fx - fy);
+  *b = 200.0f * (fy - fz);
+}
+
+// Components the vector form of the L*a*b* conversion takes: far beyond any colour of the
+// cube, while its power and root series stay exact to the float.
+constexpr float kLabVectorRange = 16.0f;
+
+inline bool LabVectorDomain(float r, float g, float b) {
+  return std::fabs(r) <= kLabVectorRange && std::fabs(g) <= kLabVectorRange && std::fabs(b) <= kLabVectorRange;
+}
+
+}  // namespace
+
+#define KX_SIMD_KERNELS "platform/prims/colour_simd.inl"
+#include "platform/prims/simd_instantiate.inl"
+#undef KX_SIMD_KERNELS
+
+}  // namespace kx::prims
+
+namespace {
+
+using kx::prims::CheckArgs;
+using kx::prims::RowOf;
+using kx::prims::SimdPath;
+
+template <class Body>
+void ForEachRow(PlaneSize roi, Body&& body) {
+  kx::prims::ForRowStripes(roi.height, roi.width, [&](int32_t y0, int32_t y1) {
+    for (int32_t y = y0; y < y1; ++y) body(y);
+  });
+}
+
+using TwistRow = void (*)(const float*, const float*, const float*, float*, float*, float*, int32_t,
+                          const float[3][4]);
+using LabRow = void (*)(const float*, float*, int32_t);
+
+TwistRow ActiveTwistRow() {
+  switch (kx::prims::ActiveSimdPath()) {
+    case SimdPath::kAvx512: return kx::prims::avx512::ColourTwistRow;
+    case SimdPath::kAvx2: return kx::prims::avx2::ColourTwistRow;
+    default: return kx::prims::sse2::ColourTwistRow;
+  }
+}
+
+LabRow ActiveLabRow() {
+  switch (kx::prims::ActiveSimdPath()) {
+    case SimdPath::kAvx512: return kx::prims::avx512::RgbToLabRow;
+    case SimdPath::kAvx2: return kx::prims::avx2::RgbToLabRow;
+    default: return kx::prims::sse2::RgbToLabRow;
+  }
 }
 
 }  // namespace
@@ -42,40 +105,17 @@ IppStatus ColorTwist32f_P3R(const float* const src[3], int32_t srcStep, float* c
   float m[3][4];
   for (int c = 0; c < 3; ++c)
     for (int k = 0; k < 4; ++k) m[c][k] = twist[c][k];
+  const TwistRow row = ActiveTwistRow();
   ForEachRow(roi, [&](int32_t y) {
-    const float* s0 = RowOf(src[0], srcStep, y);
-    const float* s1 = RowOf(src[1], srcStep, y);
-    const float* s2 = RowOf(src[2], srcStep, y);
-    float* d0 = RowOf(dst[0], dstStep, y);
-    float* d1 = RowOf(dst[1], dstStep, y);
-    float* d2 = RowOf(dst[2], dstStep, y);
-    for (int32_t x = 0; x < roi.width; ++x) {
-      const float a = s0[x], b = s1[x], c = s2[x];
-      const float o0 = m[0][0] * a + m[0][1] * b + m[0][2] * c + m[0][3];
-      const float o1 = m[1][0] * a + m[1][1] * b + m[1][2] * c + m[1][3];
-      const float o2 = m[2][0] * a + m[2][1] * b + m[2][2] * c + m[2][3];
-      d0[x] = o0;
-      d1[x] = o1;
-      d2[x] = o2;
-    }
+    row(RowOf(src[0], srcStep, y), RowOf(src[1], srcStep, y), RowOf(src[2], srcStep, y), RowOf(dst[0], dstStep, y),
+        RowOf(dst[1], dstStep, y), RowOf(dst[2], dstStep, y), roi.width, m);
   });
   return kStsNoErr;
 }
 
 IppStatus RGBToLab32f_C3R(const float* src, int32_t srcStep, float* dst, int32_t dstStep, PlaneSize roi) {
   if (IppStatus st = CheckArgs({src, dst}, roi, {srcStep, dstStep})) return st;
-  ForEachRow(roi, [&](int32_t y) {
-    const float* s = RowOf(src, srcStep, y);
-    float* d = RowOf(dst, dstStep, y);
-    for (int32_t x = 0; x < roi.width; ++x) {
-      const float r = Linear(s[3 * x]), g = Linear(s[3 * x + 1]), b = Linear(s[3 * x + 2]);
-      const float fx = LabF((0.4124564f * r + 0.3575761f * g + 0.1804375f * b) / 0.95047f);
-      const float fy = LabF(0.2126729f * r + 0.7151522f * g + 0.0721750f * b);
-      const float fz = LabF((0.0193339f * r + 0.1191920f * g + 0.9503041f * b) / 1.08883f);
-      d[3 * x] = 116.0f * fy - 16.0f;
-      d[3 * x + 1] = 500.0f * (fx - fy);
-      d[3 * x + 2] = 200.0f * (fy - fz);
-    }
-  });
+  const LabRow row = ActiveLabRow();
+  ForEachRow(roi, [&](int32_t y) { row(RowOf(src, srcStep, y), RowOf(dst, dstStep, y), roi.width); });
   return kStsNoErr;
 }

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/prims/colour.h"
+#include "platform/prims/simd_path.h"
 
 namespace {
 
@@ -84,9 +87,30 @@ void LabReference(double r, double g, double b, double lab[3]) {
   lab[2] = 200.0 * (f(y) - f(z));
 }
 
+using kx::prims::SimdPath;
+
+// Forces each vector path in turn, narrowed to what the processor offers.
+class EveryPath : public testing::TestWithParam<SimdPath> {
+ protected:
+  void SetUp() override { kx::prims::ForceSimdPath(GetParam()); }
+  void TearDown() override { kx::prims::ResetSimdPath(); }
+};
+
+std::string PathName(const testing::TestParamInfo<SimdPath>& info) {
+  switch (info.param) {
+    case SimdPath::kSse2: return "Sse2";
+    case SimdPath::kAvx2: return "Avx2";
+    default: return "Avx512";
+  }
+}
+
+using PrimsRgbToLabPaths = EveryPath;
+INSTANTIATE_TEST_SUITE_P(Paths, PrimsRgbToLabPaths, testing::Values(SimdPath::kSse2, SimdPath::kAvx2, SimdPath::kAvx512),
+                         PathName);
+
 // Over the RGB cube sampled at 1/40 (and the 8-bit levels near black, where the transfer
-// function changes branch): within 0.01 of double, a* in -87..99, b* in -108..95.
-TEST(PrimsRgbToLab, AgreesWithDoubleOverTheCube) {
+// function changes branch): within 0.002 of double, a* in -87..99, b* in -108..95.
+TEST_P(PrimsRgbToLabPaths, AgreesWithDoubleOverTheCube) {
   std::vector<float> levels;
   for (int k = 0; k <= 40; ++k) levels.push_back(float(k) / 40.0f);
   for (int k = 1; k <= 16; ++k) levels.push_back(float(k) / 255.0f);
@@ -114,7 +138,7 @@ TEST(PrimsRgbToLab, AgreesWithDoubleOverTheCube) {
     }
     for (int32_t x = 3 * w; x < stride; ++x) ASSERT_EQ(lab[size_t(y) * stride + x], kSentinel);
   }
-  EXPECT_LE(worst, 0.01);
+  EXPECT_LE(worst, 0.002);
   EXPECT_GE(aMin, -87.0);
   EXPECT_LE(aMax, 99.0);
   EXPECT_GE(bMin, -108.0);
@@ -124,6 +148,108 @@ TEST(PrimsRgbToLab, AgreesWithDoubleOverTheCube) {
   EXPECT_GT(aMax, 90.0);
   EXPECT_LT(bMin, -100.0);
   EXPECT_GT(bMax, 90.0);
+}
+
+// L*a*b* of colours whose components are given as linear values, in double.
+void LabFromLinear(double r, double g, double b, double lab[3]) {
+  auto f = [](double t) { return t > 216.0 / 24389.0 ? std::cbrt(t) : (24389.0 / 27.0 * t + 16.0) / 116.0; };
+  const double fx = f((0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047);
+  const double fy = f(0.2126729 * r + 0.7151522 * g + 0.0721750 * b);
+  const double fz = f((0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883);
+  lab[0] = 116.0 * fy - 16.0;
+  lab[1] = 500.0 * (fx - fy);
+  lab[2] = 200.0 * (fy - fz);
+}
+
+// The largest difference from the reference of the conversion of `rgb` (interleaved) on
+// every vector path; `linear` gives each component's decoded value in double.
+template <class Linear>
+double WorstLabError(const std::vector<float>& rgb, Linear linear) {
+  const int32_t w = int32_t(rgb.size() / 3);
+  std::vector<double> ref(rgb.size());
+  for (int32_t x = 0; x < w; ++x)
+    LabFromLinear(linear(rgb[3 * x]), linear(rgb[3 * x + 1]), linear(rgb[3 * x + 2]), &ref[3 * x]);
+  double worst = 0;
+  for (SimdPath path : {SimdPath::kSse2, SimdPath::kAvx2, SimdPath::kAvx512}) {
+    kx::prims::ForceSimdPath(path);
+    std::vector<float> lab = rgb;
+    EXPECT_EQ(RGBToLab32f_C3R(lab.data(), w * 12, lab.data(), w * 12, {w, 1}), 0);
+    for (size_t i = 0; i < lab.size(); ++i) worst = std::max(worst, std::abs(lab[i] - ref[i]));
+  }
+  kx::prims::ResetSimdPath();
+  return worst;
+}
+
+double LinearRef(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+// Every 8-bit colour, then 16-bit colours (0..32768) and floats in 0..1 drawn densely, on
+// every vector path.
+TEST(PrimsRgbToLab, EveryEightBitAndDenseSixteenBitAndFloatColoursWithin0002OnEveryPath) {
+  double levels[256];
+  for (int k = 0; k < 256; ++k) levels[k] = LinearRef(double(float(k) / 255.0f));
+  double worst = 0;
+  std::vector<float> rgb(3 * 256 * 256);
+  for (int r = 0; r < 256; ++r) {
+    for (int g = 0; g < 256; ++g)
+      for (int b = 0; b < 256; ++b) {
+        float* px = &rgb[3 * (g * 256 + b)];
+        px[0] = float(r) / 255.0f, px[1] = float(g) / 255.0f, px[2] = float(b) / 255.0f;
+      }
+    worst = std::max(worst, WorstLabError(rgb, [&](float c) { return levels[int(std::lround(c * 255.0f))]; }));
+  }
+  EXPECT_LE(worst, 0.002) << "8-bit";
+  std::vector<double> levels16(32769);
+  for (int k = 0; k <= 32768; ++k) levels16[k] = LinearRef(double(float(k) / 32768.0f));
+  std::mt19937 rng{17};
+  std::uniform_int_distribution<int> level(0, 32768);
+  worst = 0;
+  for (int slice = 0; slice < 16; ++slice) {
+    for (float& v : rgb) v = float(level(rng)) / 32768.0f;
+    worst = std::max(worst, WorstLabError(rgb, [&](float c) { return levels16[int(std::lround(c * 32768.0f))]; }));
+  }
+  EXPECT_LE(worst, 0.002) << "16-bit";
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  worst = 0;
+  for (int slice = 0; slice < 4; ++slice) {
+    for (float& v : rgb) v = unit(rng);
+    worst = std::max(worst, WorstLabError(rgb, [](float c) { return LinearRef(c); }));
+  }
+  EXPECT_LE(worst, 0.002) << "float";
+}
+
+// Colours outside the cube follow the same formulas, also far outside; what is not a number
+// stays so, and the paths agree to the bit.
+TEST_P(PrimsRgbToLabPaths, OutsideTheCubeAndAgreementOfPaths) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {-0.5f, -20.0f, 1.5f, 15.9f, 16.5f, 1000.0f, 0.04045f, 0.0405f, -1e-30f, 1e-30f};
+  std::vector<float> rgb;
+  for (float v : values)
+    for (float u : {0.3f, v})
+      rgb.insert(rgb.end(), {v, u, 0.7f});
+  std::vector<float> lab = rgb;
+  const int32_t w = int32_t(rgb.size() / 3);
+  ASSERT_EQ(RGBToLab32f_C3R(rgb.data(), w * 12, lab.data(), w * 12, {w, 1}), 0);
+  for (int32_t x = 0; x < w; ++x) {
+    double ref[3];
+    LabReference(rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], ref);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(lab[3 * x + c], ref[c], 0.002 + 1e-5 * std::abs(ref[c])) << rgb[3 * x] << " channel " << c;
+  }
+  float odd[] = {nan, 0.5f, 0.5f, inf, 0.5f, 0.5f};
+  ASSERT_EQ(RGBToLab32f_C3R(odd, 24, odd, 24, {2, 1}), 0);
+  EXPECT_TRUE(std::isnan(odd[0]) && std::isnan(odd[1]) && std::isnan(odd[2]));
+  EXPECT_EQ(odd[3], inf);
+
+  // Every path gives the bits of the narrowest one, at every position in a row.
+  std::vector<float> colours(3 * 1001);
+  std::mt19937 rng{3};
+  std::uniform_real_distribution<float> unit(-0.1f, 1.1f);
+  for (float& v : colours) v = unit(rng);
+  std::vector<float> mine = colours, narrow = colours;
+  ASSERT_EQ(RGBToLab32f_C3R(colours.data(), 3 * 1001 * 4, mine.data(), 3 * 1001 * 4, {1001, 1}), 0);
+  kx::prims::ForceSimdPath(SimdPath::kSse2);
+  ASSERT_EQ(RGBToLab32f_C3R(narrow.data(), 3 * 1001 * 4, narrow.data(), 3 * 1001 * 4, {1001, 1}), 0);
+  EXPECT_EQ(mine, narrow);
 }
 
 TEST(PrimsRgbToLab, WhiteBlackAndRefusals) {
