@@ -74,6 +74,23 @@ void DeriveBrightness(KxImage& in, KxImage& m) {
   m.SqrtInPlace();
 }
 
+// Pixels of one block of rows: the input's planes, the colour temporaries and the mask rows
+// of a block stay within a core's own cache while its steps run one after the other.
+constexpr int32_t kBlockPixels = 1 << 15;
+
+// work(inRows, maskRows) for consecutive blocks of rows of a strip, top to bottom. Every step
+// of the mask is a function of each pixel alone, so cutting the strip changes no value.
+template <class Work>
+void ForEachRowBlock(KxImage& in, KxImage& m, Work&& work) {
+  const int32_t rows = std::max(1, kBlockPixels / std::max(m.width, 1));
+  for (int32_t y = 0; y < m.height; y += rows) {
+    const int32_t h = std::min(rows, m.height - y);
+    KxImage inRows = in.RegionView(0, y, in.width, h);
+    KxImage maskRows = m.RegionView(0, y, m.width, h);
+    work(inRows, maskRows);
+  }
+}
+
 }  // namespace
 
 void DeriveTonalChannel(KxImage& in, KxImage& m, int32_t mode) {
@@ -114,14 +131,20 @@ void DeriveTonalChannel(KxImage& in, KxImage& m, int32_t mode) {
 TonalRange TonalMaskStrip(const TonalStripArgs* args) {
   PrimsInit();
   KxImage& m = *args->maskStrip;
-  DeriveTonalChannel(*args->inputStrip, m, args->mode);
+  // The channel of a block goes through the table while its rows are still in cache, unless
+  // the look-up has to wait for the range of the whole image.
+  ForEachRowBlock(*args->inputStrip, m, [&](KxImage& in, KxImage& rows) {
+    DeriveTonalChannel(in, rows, args->mode);
+    if (!args->autoLevels) rows.ApplyLut(args->lut->planes[0], args->lut->width);
+  });
   if (args->autoLevels) return {m.MinValue(), m.MaxValue()};
-  m.ApplyLut(args->lut->planes[0], args->lut->width);
   return {};
 }
 
 void MapTonalStrip(const TonalStripArgs* args, TonalRange stretch) {
   KxImage& m = *args->maskStrip;
-  m.NormalizeRange(stretch.lo, stretch.hi);
-  m.ApplyLut(args->lut->planes[0], args->lut->width);
+  ForEachRowBlock(m, m, [&](KxImage&, KxImage& rows) {
+    rows.NormalizeRange(stretch.lo, stretch.hi);
+    rows.ApplyLut(args->lut->planes[0], args->lut->width);
+  });
 }
