@@ -12,7 +12,9 @@
 #include "host/document.h"
 #include "host/filter_run.h"
 #include "host/host.h"
+#ifndef _WIN32
 #include "host/image_io.h"
+#endif
 #include "host/instance.h"
 #include "host/plugin.h"
 #include "host/plugin_scan.h"
@@ -57,7 +59,15 @@ int RunInfo(int argc, char** argv) {
   return 0;
 }
 
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "kxhost: %s\n", message.c_str());
+  return 1;
+}
+
 // ---- kxhost run ----------------------------------------------------------------------------
+// Image files come from libtiff and libpng, which the Windows build does not have, so the
+// Windows host has no run command.
+#ifndef _WIN32
 
 const char* ResultMeaning(int16_t result) {
   switch (result) {
@@ -127,11 +137,6 @@ const char* ChannelsName(int channels) {
 double Milliseconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
       .count();
-}
-
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "kxhost: %s\n", message.c_str());
-  return 1;
 }
 
 // kxhost run PLUGIN.8bf IN OUT [KEY=VALUE ...]: one filter run from file to file. The output
@@ -218,6 +223,8 @@ int RunFilter(int argc, char** argv) {
   return 0;
 }
 
+#endif  // !_WIN32
+
 struct Command {
   const char* name;
   const char* usage;
@@ -226,8 +233,10 @@ struct Command {
 
 const Command kCommands[] = {
     {"info", "info PLUGIN.8bf                   what the host reads from a plug-in file", RunInfo},
+#ifndef _WIN32
     {"run", "run PLUGIN.8bf IN OUT [KEY=VALUE ...]  runs the filter on a TIFF or PNG file",
      RunFilter},
+#endif
 };
 
 int Usage() {

@@ -8,6 +8,15 @@
 
 namespace kxhost {
 
+// The system's library loader, the same calls on Linux and Windows. OpenLibrary runs the
+// library's start-up code and throws std::runtime_error with the loader's message when it
+// fails; LibrarySymbol is NULL for a name the library does not export; CloseLibrary runs its
+// unload code when nothing else holds it; IsLibraryLoaded opens nothing.
+void* OpenLibrary(const std::string& path);
+void* LibrarySymbol(void* library, const std::string& name);
+void CloseLibrary(void* library);
+bool IsLibraryLoaded(const std::string& path);
+
 // The one place that turns a library file into an entry point: opens the file (running its
 // start-up code) and looks up entryName. Throws std::runtime_error with the loader's message
 // when either fails; *library is the open library on success.

@@ -1,6 +1,9 @@
 #include "host/plugin_scan.h"
 
+#if __has_include(<elf.h>)
 #include <elf.h>
+#define KX_HOST_READS_ELF 1
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +13,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "host/pe_resources.h"
 #include "platform/hostapi/host_api.h"
 #include "platform/hostapi/resource_blob.h"
 
@@ -74,6 +78,11 @@ std::string CText(const std::vector<uint8_t>& d, size_t from) {
 
 bool ReadResourceSection(const std::vector<uint8_t>& file, std::vector<uint8_t>* section,
                          std::string* error) {
+#ifndef KX_HOST_READS_ELF
+  (void)file;
+  (void)section;
+  return Fail(error, "this host reads no ELF files");
+#else
   Elf64_Ehdr eh;
   if (file.size() < sizeof eh) return Fail(error, "not an ELF file (too short)");
   std::memcpy(&eh, file.data(), sizeof eh);
@@ -118,6 +127,7 @@ bool ReadResourceSection(const std::vector<uint8_t>& file, std::vector<uint8_t>*
     return true;
   }
   return Fail(error, std::string("the file has no ") + kResourceSectionName + " section");
+#endif
 }
 
 bool ParsePropertyList(const std::vector<uint8_t>& bytes, PluginScan* scan,
@@ -204,6 +214,16 @@ bool ScanPlugin(const std::string& path, PluginScan* scan, std::string* error) {
   const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in),
                                   std::istreambuf_iterator<char>()};
   std::string why;
+  if (IsPeFile(file)) {
+    // A Windows library: its resources are the system's, in the PE resource section.
+    if (!ReadPeResource(file, "PIPL", kPropertyListId, &scan->propertyList, &why))
+      return Fail(error, path + ": no property list (PIPL 16000): " + why);
+    if (!ParsePropertyList(scan->propertyList, scan, &why)) return Fail(error, path + ": " + why);
+    if (scan->hasTerminology &&
+        !ReadPeResource(file, "AETE", uint16_t(scan->terminologyId), &scan->terminology, &why))
+      scan->terminology.clear();
+    return true;
+  }
   if (!ReadResourceSection(file, &scan->resourceSection, &why))
     return Fail(error, path + ": " + why);
   if (!ResourceBlobView(scan->resourceSection.data(), scan->resourceSection.size()).valid())

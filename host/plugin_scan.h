@@ -1,8 +1,9 @@
 // The host's scan of a plug-in file: what the editor learns from a plug-in before it runs any
-// of its code. The scan reads the resource section out of the ELF file, finds the property
-// list, and takes from it the kind, menu name, category, entry point, terminology, modes,
-// enable rule, maximum size and filter cases; the enable decision then says whether a
-// document of a given mode and depth may be handed to the plug-in.
+// of its code. The scan reads the resources out of the file (a Linux library's resource
+// section, or a Windows library's PE resources), finds the property list, and takes from it
+// the kind, menu name, category, entry point, terminology, modes, enable rule, maximum size
+// and filter cases; the enable decision then says whether a document of a given mode and
+// depth may be handed to the plug-in.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,7 @@ struct FilterCaseEntry {
 
 struct PluginScan {
   std::string path;
-  std::vector<uint8_t> resourceSection;  // the blob, as the file holds it
+  std::vector<uint8_t> resourceSection;  // the blob, as a Linux library holds it; empty for PE
   std::vector<uint8_t> propertyList;     // "PIPL" 16000
   std::vector<PluginProperty> properties;
 
@@ -53,8 +54,8 @@ struct PluginScan {
 };
 
 // Fills *scan from the file at path. False with a message in *error when the file cannot be
-// read, is not a 64-bit little-endian ELF file, has no valid resource section, or holds no
-// property list of a filter with an entry point.
+// read, is neither a 64-bit PE file nor a 64-bit little-endian ELF file, has no valid
+// resources, or holds no property list of a filter with an entry point.
 bool ScanPlugin(const std::string& path, PluginScan* scan, std::string* error);
 
 // The resource section's bytes out of an ELF file's image, checked for bounds.

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, builds, and runs every test, then runs the
-# unit and end-to-end tests again under AddressSanitizer, LeakSanitizer and UBSan.
+# unit and end-to-end tests again under AddressSanitizer, LeakSanitizer and UBSan, then
+# cross-builds the Windows products and runs their tests under wine. The Windows tests compare
+# the Windows libraries' results with those the Linux tests left in build/cross_system, so
+# they come after the Linux suite.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-bash scripts/deps.sh
+bash scripts/deps.sh windows
 jobs="$(nproc)"
 
 bash scripts/build.sh build
@@ -12,3 +15,6 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 bash scripts/build.sh build-asan -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+bash scripts/build-windows.sh build-win -DKX_CROSS_SYSTEM_DIR="$root/build/cross_system"
+KX_REQUIRE_CROSS_SYSTEM=1 ctest --test-dir build-win --output-on-failure -j "$jobs"

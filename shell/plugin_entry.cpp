@@ -2,6 +2,7 @@
 
 #include "shell/current_call.h"
 #include "shell/host_handles.h"
+#include "platform/prims/worker_threads.h"
 
 namespace {
 
@@ -26,6 +27,10 @@ class GlobalsUnlock {
 
 void RunPluginEntry(const PluginEntryHooks& hooks, int16_t selector, void* block,
                     intptr_t* data, int16_t* result) {
+  // No worker thread of this call outlives it: the host may unload the library next.
+  struct WorkersEnd {
+    ~WorkersEnd() { kx::ReleaseWorkerThreads(); }
+  } workersEnd;
   CurrentFilterRecord = static_cast<HostFilterRecord*>(block);
   if (selector == kSelectorAbout) {
     const auto* about = static_cast<const HostAboutRecord*>(block);

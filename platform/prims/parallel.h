@@ -11,6 +11,8 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/prims/worker_threads.h"
+
 namespace kx {
 
 class ExceptionCapture {
@@ -44,11 +46,21 @@ void ParallelFor(int64_t n, Body&& body, int threads = 0) {
       for (int64_t i = 0; i < n; ++i) body(i);
     });
   } else if (threads > 0) {
-#pragma omp parallel for schedule(static) num_threads(threads)
-    for (int64_t i = 0; i < n; ++i) capture.Run([&] { body(i); });
+    const uint32_t owner = WorkerTeamOwner();
+#pragma omp parallel num_threads(threads)
+    {
+      NoteWorkerThread(owner);
+#pragma omp for schedule(static)
+      for (int64_t i = 0; i < n; ++i) capture.Run([&] { body(i); });
+    }
   } else {
-#pragma omp parallel for schedule(static)
-    for (int64_t i = 0; i < n; ++i) capture.Run([&] { body(i); });
+    const uint32_t owner = WorkerTeamOwner();
+#pragma omp parallel
+    {
+      NoteWorkerThread(owner);
+#pragma omp for schedule(static)
+      for (int64_t i = 0; i < n; ++i) capture.Run([&] { body(i); });
+    }
   }
   capture.Rethrow();
 }
@@ -58,12 +70,19 @@ void ParallelFor(int64_t n, Body&& body, int threads = 0) {
 template <class Body>
 void ParallelRegion(Body&& body, int threads = 0) {
   ExceptionCapture capture;
+  const uint32_t owner = WorkerTeamOwner();
   if (threads > 0) {
 #pragma omp parallel num_threads(threads)
-    capture.Run([&] { body(omp_get_thread_num(), omp_get_num_threads()); });
+    {
+      NoteWorkerThread(owner);
+      capture.Run([&] { body(omp_get_thread_num(), omp_get_num_threads()); });
+    }
   } else {
 #pragma omp parallel
-    capture.Run([&] { body(omp_get_thread_num(), omp_get_num_threads()); });
+    {
+      NoteWorkerThread(owner);
+      capture.Run([&] { body(omp_get_thread_num(), omp_get_num_threads()); });
+    }
   }
   capture.Rethrow();
 }

@@ -1,7 +1,6 @@
 // Load and unload of a library built from the shell: the suite registry, the entry
-// notification and the module handle, seen through dlopen and dlclose of a probe library
+// notification and the module handle, seen through the loading and unloading of a probe library
 // that carries the plug-ins' start-up glue, and the plug-ins' own load and unload.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -50,13 +49,10 @@ const Suite kRegistry[kSuiteRegistrySize] = {
 };
 const Suite& Record(int n) { return kRegistry[n - 1]; }
 
-const std::string kProbePath = std::string(KX_BINARY_DIR) + "/probes/kx_registry_probe.so";
+const std::string kProbePath =
+    std::string(KX_BINARY_DIR) + "/probes/kx_registry_probe" + KX_MODULE_SUFFIX;
 
-bool IsLoaded(const std::string& path) {
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (library) dlclose(library);
-  return library != nullptr;
-}
+bool IsLoaded(const std::string& path) { return kxhost::IsLibraryLoaded(path); }
 
 // The probe library and its exports.
 struct Probe {
@@ -76,12 +72,11 @@ struct Probe {
 
   template <class F>
   void Bind(F*& f, const char* name) {
-    f = reinterpret_cast<F*>(dlsym(library, name));
+    f = reinterpret_cast<F*>(kxhost::LibrarySymbol(library, name));
     ASSERT_NE(f, nullptr) << name;
   }
   void Open() {
-    library = dlopen(kProbePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
+    ASSERT_NO_THROW(library = kxhost::OpenLibrary(kProbePath));
     Bind(ownModule, "KxProbeOwnModule");
     Bind(moduleAtInitialisation, "KxProbeModuleAtInitialisation");
     Bind(record21NameAtInitialisation, "KxProbeRecord21NameAtInitialisation");
@@ -96,7 +91,7 @@ struct Probe {
     Bind(getModuleInstance, "KxProbeGetModuleInstance");
   }
   void Close() {
-    if (library) dlclose(library);
+    if (library) kxhost::CloseLibrary(library);
     library = nullptr;
   }
 };

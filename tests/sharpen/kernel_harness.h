@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -90,10 +91,10 @@ class Plane {
 
  private:
   static float* Allocate(size_t n) {
-    return static_cast<float*>(std::aligned_alloc(64, (n * 4 + 63) / 64 * 64));
+    return static_cast<float*>(::operator new((n * 4 + 63) / 64 * 64, std::align_val_t(64)));
   }
   struct Free {
-    void operator()(float* p) const { std::free(p); }
+    void operator()(float* p) const { ::operator delete(p, std::align_val_t(64)); }
   };
   size_t size_;
   std::unique_ptr<float, Free> data_;
