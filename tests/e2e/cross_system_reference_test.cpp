@@ -9,6 +9,7 @@
 
 #include "e2e/cross_system.h"
 #include "host/image_io.h"
+#include "host/plugin_scan.h"
 
 namespace {
 
@@ -36,6 +37,24 @@ TEST(CrossSystemReference, WritesThePhotographAndTheDigestsOfBothFilters) {
     }
   }
   ASSERT_TRUE(digests.good());
+}
+
+TEST(CrossSystemReference, WritesThePropertyListAndTerminologyOfBothLibraries) {
+  const std::string dir = std::string(KX_BINARY_DIR) + "/cross_system";
+  std::filesystem::create_directories(dir);
+  for (const char* plugin : kxtest::kCrossSystemPlugins) {
+    kxhost::PluginScan scan;
+    std::string error;
+    ASSERT_TRUE(kxhost::ScanPlugin(std::string(KX_PLUGIN_DIR) + "/" + plugin, &scan, &error))
+        << error;
+    ASSERT_FALSE(scan.terminology.empty()) << plugin;
+    for (const auto& [suffix, bytes] : {std::pair{".pipl", &scan.propertyList},
+                                        std::pair{".aete", &scan.terminology}}) {
+      std::ofstream out(dir + "/" + plugin + suffix, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+      ASSERT_TRUE(out.good()) << plugin << suffix;
+    }
+  }
 }
 
 }  // namespace
