@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/handle_store.h"
+
 namespace kxhost {
 
 namespace {
@@ -31,6 +33,10 @@ SuiteHost& CurrentSuiteHost() {
 DescriptorHost& CurrentDescriptorHost() {
   if (!g_context.descriptors) NoContext("descriptor");
   return *g_context.descriptors;
+}
+
+void AtHostCallback() {
+  if (g_context.handles) g_context.handles->AtCallback();
 }
 
 CallScope::CallScope(const CallbackContext& context) : saved_(g_context) { g_context = context; }

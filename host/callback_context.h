@@ -22,6 +22,10 @@ HandleStore& CurrentHandleStore();
 SuiteHost& CurrentSuiteHost();
 DescriptorHost& CurrentDescriptorHost();
 
+// What every callback does first: gives the handle store its chance to move unlocked handles
+// (HandleStore::SetMoveAtEveryCallback). Nothing happens outside a CallScope.
+void AtHostCallback();
+
 class CallScope {
  public:
   explicit CallScope(const CallbackContext& context);

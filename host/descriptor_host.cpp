@@ -148,12 +148,14 @@ struct DescriptorProcs {
   }
 
   static DescriptorReadToken ReadOpen(HostHandle descriptor, const uint32_t* keys) {
+    AtHostCallback();
     DescriptorHost& h = Current();
     DescriptorHost::Reader* r = h.OpenReader(descriptor, keys);
     h.Record({DescriptorOp::ReadOpen, 0, r != nullptr});
     return r;
   }
   static int16_t ReadClose(DescriptorReadToken token) {
+    AtHostCallback();
     DescriptorHost& h = Current();
     DescriptorHost::Reader* r = R(token, "read close");
     const int16_t result = r ? h.CloseReader(r) : int16_t(kResultFailure);
@@ -161,6 +163,7 @@ struct DescriptorProcs {
     return result;
   }
   static uint8_t GetKey(DescriptorReadToken token, uint32_t* key, uint32_t* type, int32_t* flags) {
+    AtHostCallback();
     DescriptorHost& h = Current();
     DescriptorHost::Reader* r = R(token, "getKey");
     if (!r || r->next >= r->items.size()) {
@@ -188,12 +191,14 @@ struct DescriptorProcs {
   }
 
   static DescriptorWriteToken WriteOpen() {
+    AtHostCallback();
     DescriptorHost& h = Current();
     DescriptorHost::Writer* w = h.OpenWriter();
     h.Record({DescriptorOp::WriteOpen, 0, w != nullptr});
     return w;
   }
   static int16_t WriteClose(DescriptorWriteToken token, HostHandle* descriptor) {
+    AtHostCallback();
     DescriptorHost& h = Current();
     DescriptorHost::Writer* w = Find(WriterList(), token, "write close");
     const int16_t result = w ? h.CloseWriter(w, descriptor) : int16_t(kResultFailure);
@@ -210,9 +215,11 @@ struct DescriptorProcs {
     return result;
   }
   static int16_t PutInteger(DescriptorWriteToken token, uint32_t key, int32_t value) {
+    AtHostCallback();
     return Put(token, DescriptorOp::PutInteger, key, value);
   }
   static int16_t PutFloat(DescriptorWriteToken token, uint32_t key, const double* value) {
+    AtHostCallback();
     if (!value) {
       Current().Violation("putFloat with a NULL value");
       return kResultFailure;
@@ -220,11 +227,13 @@ struct DescriptorProcs {
     return Put(token, DescriptorOp::PutFloat, key, *value);
   }
   static int16_t PutBoolean(DescriptorWriteToken token, uint32_t key, uint8_t value) {
+    AtHostCallback();
     return Put(token, DescriptorOp::PutBoolean, key, value != 0);
   }
   // The object's bytes are copied now: a plug-in disposes of the object once the put succeeds.
   static int16_t PutObject(DescriptorWriteToken token, uint32_t key, uint32_t type,
                            HostHandle object) {
+    AtHostCallback();
     if (const std::optional<int16_t> refusal = Current().faults.putObjectResult) {
       Current().Record({DescriptorOp::PutObject, key, *refusal});
       return *refusal;
@@ -242,7 +251,9 @@ struct DescriptorProcs {
     return Put(token, DescriptorOp::PutObject, key, std::move(o));
   }
 
-  static void Unused() { Current().Violation("a descriptor procedure no filter uses was called"); }
+  static void Unused() {
+    AtHostCallback();
+    Current().Violation("a descriptor procedure no filter uses was called"); }
 
  private:
   // The entry's value as the getter's type, converting between integer and float unless the
@@ -265,6 +276,7 @@ struct DescriptorProcs {
   }
   template <class T, std::optional<T> (*As)(const DescriptorItem&)>
   static int16_t Get(DescriptorReadToken token, T* value, DescriptorOp op, const char* name) {
+    AtHostCallback();
     const DescriptorItem* item = CurrentItem(R(token, name), name);
     int16_t result = Refusal(item);
     if (result == 0) {

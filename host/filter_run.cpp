@@ -13,6 +13,7 @@ namespace {
 FilterRun* g_run = nullptr;
 
 int16_t AdvanceStateProc() {
+  AtHostCallback();
   return g_run ? g_run->AdvanceState() : int16_t(kResultOk);
 }
 

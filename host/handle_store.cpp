@@ -1,5 +1,6 @@
 #include "host/handle_store.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -32,40 +33,47 @@ std::unique_ptr<uint8_t[]> NewBytes(int32_t size) {
 
 HostHandle ProcNew(int32_t size) {
   HandleStore& s = CurrentHandleStore();
+  s.AtCallback();
   HostHandle h = s.New(size);
   s.Record({HandleOp::New, h, size, 0, h != nullptr});
   return h;
 }
 void ProcDispose(HostHandle h) {
   HandleStore& s = CurrentHandleStore();
+  s.AtCallback();
   s.Record({HandleOp::Dispose, h, 0, 0, s.Owns(h) && !s.IsDisposed(h)});
   s.Dispose(h);
 }
 int32_t ProcGetSize(HostHandle h) {
   HandleStore& s = CurrentHandleStore();
+  s.AtCallback();
   const int32_t size = s.Size(h);
   s.Record({HandleOp::GetSize, h, size, 0, true});
   return size;
 }
 int16_t ProcSetSize(HostHandle h, int32_t size) {
   HandleStore& s = CurrentHandleStore();
+  s.AtCallback();
   const int16_t err = s.SetSize(h, size);
   s.Record({HandleOp::SetSize, h, size, 0, err == 0});
   return err;
 }
 void* ProcLock(HostHandle h, uint8_t moveHigh) {
   HandleStore& s = CurrentHandleStore();
+  s.AtCallback();
   void* p = s.Lock(h, moveHigh);
   s.Record({HandleOp::Lock, h, 0, moveHigh, p != nullptr});
   return p;
 }
 void ProcUnlock(HostHandle h) {
   HandleStore& s = CurrentHandleStore();
+  s.AtCallback();
   s.Record({HandleOp::Unlock, h, 0, 0, true});
   s.Unlock(h);
 }
 void ProcSpare(HostHandle h) {
   HandleStore& s = CurrentHandleStore();
+  s.AtCallback();
   s.Record({HandleOp::Spare, h, 0, 0, false});
   s.Violation("a spare handle procedure was called");
 }
@@ -168,6 +176,33 @@ void HandleStore::Unlock(HostHandle h) {
     return;
   }
   --b->locks;
+}
+
+void HandleStore::AtCallback() {
+  if (moveAtCallbacks_) MoveUnlocked();
+}
+
+size_t HandleStore::MoveUnlocked() {
+  // Enough old blocks stay filled for every stale use within a few callbacks to find them.
+  constexpr size_t kKeptMoved = 256;
+  size_t n = 0;
+  for (auto& [h, b] : blocks_) {
+    if (b->disposed || b->locks > 0 || !b->bytes) continue;
+    std::unique_ptr<uint8_t[]> moved = NewBytes(b->size);
+    if (!moved) continue;
+    const size_t bytes = size_t(b->size > 0 ? b->size : 1);
+    std::memcpy(moved.get(), b->bytes.get(), bytes);
+    std::memset(b->bytes.get(), kMovedBytePattern, bytes);
+    moved_.push_back(std::move(b->bytes));
+    b->bytes = std::move(moved);
+    b->data = b->bytes.get();
+    ++n;
+  }
+  if (moved_.size() > kKeptMoved) {
+    moved_.erase(moved_.begin(), moved_.begin() + std::ptrdiff_t(moved_.size() - kKeptMoved));
+  }
+  moves_ += n;
+  return n;
 }
 
 bool HandleStore::Owns(HostHandle h) const { return Peek(h) != nullptr; }

@@ -42,6 +42,8 @@ const char* HandleProcsVariantName(HandleProcsVariant variant);
 class HandleStore {
  public:
   static constexpr uint8_t kNewBytePattern = 0xCD;
+  // What the old bytes of a moved handle hold afterwards.
+  static constexpr uint8_t kMovedBytePattern = 0xDD;
 
   HandleStore();
   ~HandleStore();
@@ -77,6 +79,19 @@ class HandleStore {
   // so a plug-in that kept an address from an earlier call is caught reading freed memory.
   void SetMoveOnLock(bool move) { moveOnLock_ = move; }
 
+  // When on, every callback the plug-in makes (handle, descriptor and suite procedures,
+  // advanceState) first moves every live handle that is not locked: its bytes go to a new
+  // address that the master pointer then holds, and the old bytes are filled with
+  // kMovedBytePattern. A host may do this at any of its calls, so a plug-in that reads or
+  // writes an unlocked block through an address taken before the call is caught at once.
+  void SetMoveAtEveryCallback(bool move) { moveAtCallbacks_ = move; }
+  bool MovesAtEveryCallback() const { return moveAtCallbacks_; }
+  // What the callbacks call first.
+  void AtCallback();
+  // Moves every live, unlocked handle now; how many moved.
+  size_t MoveUnlocked();
+  size_t Moves() const { return moves_; }
+
   // Fault injection: the k-th New (or Lock) from now fails; 0 disarms.
   void FailNewAt(int64_t k) { failNew_ = k; }
   void FailLockAt(int64_t k) { failLock_ = k; }
@@ -98,6 +113,11 @@ class HandleStore {
   int64_t failNew_ = 0;
   int64_t failLock_ = 0;
   bool moveOnLock_ = false;
+  bool moveAtCallbacks_ = false;
+  size_t moves_ = 0;
+  // Old bytes of moved handles, kept (filled with the pattern) for a while so that a stale
+  // read finds the pattern rather than whatever the allocator put there next.
+  std::vector<std::unique_ptr<uint8_t[]>> moved_;
 };
 
 }  // namespace kxhost

@@ -5,12 +5,15 @@ namespace kxhost {
 namespace {
 
 // An instance with no document behind it has no rows to give.
-int16_t DeliverNothing() { return kResultOk; }
+int16_t DeliverNothing() {
+  AtHostCallback();
+  return kResultOk;
+}
 
 }  // namespace
 
 Instance::Instance(Host& host, const Plugin& plugin)
-    : host_(host), plugin_(plugin), descriptorParams_(host.descriptors.NewParams()) {
+    : host_(host), plugin_(&plugin), descriptorParams_(host.descriptors.NewParams()) {
   platform_.hostWindow = &window_;
   about_.platformData = &platform_;
   record_.documentInfo = &documentInfo_;
@@ -27,7 +30,7 @@ int16_t Instance::Call(int16_t selector) {
   result_ = kResultSentinel;
   CallScope scope(host_.Context());
   void* block = selector == kSelectorAbout ? static_cast<void*>(&about_) : &record_;
-  plugin_.entry()(selector, block, &data_, &result_);
+  plugin_->entry()(selector, block, &data_, &result_);
   return result_;
 }
 

@@ -29,6 +29,10 @@ class Instance {
   // returns the result word.
   int16_t Call(int16_t selector);
 
+  // The library the next calls go to: a host may unload a plug-in between two calls and load
+  // it again, keeping the instance's data word and parameters handle.
+  void set_plugin(const Plugin& plugin) { plugin_ = &plugin; }
+
   Host& host() { return host_; }
   HostFilterRecord& record() { return record_; }
   HostAboutRecord& about() { return about_; }
@@ -43,7 +47,7 @@ class Instance {
 
  private:
   Host& host_;
-  const Plugin& plugin_;
+  const Plugin* plugin_;
   HostFilterRecord record_{};
   int window_ = 0;  // stands in for the editor's window in the About record
   HostPlatformData platform_{};

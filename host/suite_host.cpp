@@ -7,24 +7,32 @@ namespace kxhost {
 namespace {
 
 int32_t ProcAcquire(const char* name, int32_t version, const void** suite) {
+  AtHostCallback();
   return CurrentSuiteHost().Acquire(name, version, suite);
 }
 int32_t ProcRelease(const char* name, int32_t version) {
+  AtHostCallback();
   return CurrentSuiteHost().Release(name, version);
 }
 void ProcBufferDispose(void** buffer) {
+  AtHostCallback();
   CurrentSuiteHost().CountBufferDisposal();
   if (buffer) *buffer = nullptr;
 }
 
 int32_t ProcPluginAccess(HostPluginRef plugin, HostAccessRef* access) {
+  AtHostCallback();
   return CurrentSuiteHost().PluginAccess(plugin, access);
 }
 int32_t ProcPlatformAccess(HostAccessRef access, HostPlatformAccess* platform) {
+  AtHostCallback();
   return CurrentSuiteHost().PlatformAccess(access, platform);
 }
 // The access procedures no plug-in of ours calls.
-void ProcAccessUnexpected() { CurrentSuiteHost().AccessUnexpected(); }
+void ProcAccessUnexpected() {
+  AtHostCallback();
+  CurrentSuiteHost().AccessUnexpected();
+}
 
 }  // namespace
 

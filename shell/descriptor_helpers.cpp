@@ -109,15 +109,16 @@ bool ProcTable3Available(const HostProcTable<3>* t, bool* newer) {
 
 namespace {
 
+// The block as it stands now: taken anew after every host call, which may have moved it.
 template <typename T>
-T* FieldOf(void* block, const ScriptingKey& k) {
-  return reinterpret_cast<T*>(static_cast<uint8_t*>(block) + k.offset);
+T FieldValue(HostHandle block, const ScriptingKey& k) {
+  T v;
+  std::memcpy(&v, static_cast<const uint8_t*>(*block) + k.offset, sizeof v);
+  return v;
 }
 template <typename T>
-T FieldValue(const void* block, const ScriptingKey& k) {
-  T v;
-  std::memcpy(&v, static_cast<const uint8_t*>(block) + k.offset, sizeof v);
-  return v;
+void SetField(HostHandle block, size_t offset, T v) {
+  std::memcpy(static_cast<uint8_t*>(*block) + offset, &v, sizeof v);
 }
 
 const ScriptingKey* FindKey(std::span<const ScriptingKey> keys, uint32_t key) {
@@ -127,20 +128,36 @@ const ScriptingKey* FindKey(std::span<const ScriptingKey> keys, uint32_t key) {
   return nullptr;
 }
 
-int16_t ReadKey(const DescriptorReadProcs* r, DescriptorReadToken token, void* block,
+// The getter writes into a local that starts as the field, so a getter that writes nothing
+// leaves the field as it was.
+template <typename T, typename Getter>
+int16_t ReadInto(HostHandle block, const ScriptingKey& k, Getter get) {
+  T v = FieldValue<T>(block, k);
+  const int16_t err = get(&v);
+  SetField(block, k.offset, v);
+  return err;
+}
+
+int16_t ReadKey(const DescriptorReadProcs* r, DescriptorReadToken token, HostHandle block,
                 const ScriptingKey& k, ScriptedFloats floats) {
-  if (k.type == kDescTypeInteger) return r->getInteger(token, FieldOf<int32_t>(block, k));
-  if (k.type == kDescTypeBoolean) return r->getBoolean(token, FieldOf<uint8_t>(block, k));
-  if (floats == ScriptedFloats::AsGiven) return r->getFloat(token, FieldOf<double>(block, k));
+  if (k.type == kDescTypeInteger) {
+    return ReadInto<int32_t>(block, k, [&](int32_t* v) { return r->getInteger(token, v); });
+  }
+  if (k.type == kDescTypeBoolean) {
+    return ReadInto<uint8_t>(block, k, [&](uint8_t* v) { return r->getBoolean(token, v); });
+  }
+  if (floats == ScriptedFloats::AsGiven) {
+    return ReadInto<double>(block, k, [&](double* v) { return r->getFloat(token, v); });
+  }
   double d = 0.0;
   const int16_t err = r->getFloat(token, &d);
-  if (err == 0) *FieldOf<double>(block, k) = double(float(d));
+  if (err == 0) SetField(block, k.offset, double(float(d)));
   return err;
 }
 
 }  // namespace
 
-int16_t LoadScriptedKeys(PluginGlobals* g, uint8_t* queryDialog, void* block,
+int16_t LoadScriptedKeys(PluginGlobals* g, HostHandle block, size_t queryDialogOffset,
                          std::span<const ScriptingKey> keys, std::span<const uint32_t> readOrder,
                          ScriptedFloats floats) {
   HostFilterRecord* record = g->filterRecord;
@@ -166,11 +183,11 @@ int16_t LoadScriptedKeys(PluginGlobals* g, uint8_t* queryDialog, void* block,
     err = CloseDescriptorReader(p, record->handleProcs, token);
     if (err != 0 && err != kResultKeyMissing) *g->result = err;
   }
-  *queryDialog = PlayInfoShowsDialog(p) ? 1 : 0;
+  SetField<uint8_t>(block, queryDialogOffset, PlayInfoShowsDialog(p) ? 1 : 0);
   return err;
 }
 
-int16_t StoreScriptedKeys(PluginGlobals* g, const void* block, std::span<const ScriptingKey> keys) {
+int16_t StoreScriptedKeys(PluginGlobals* g, HostHandle block, std::span<const ScriptingKey> keys) {
   HostFilterRecord* record = g->filterRecord;
   HostDescriptorParams* p = record->descriptorParameters;
   if (!DescriptorProcsAvailable(p)) return 0;

@@ -66,20 +66,25 @@ enum class ScriptedFloats { AsGiven, RoundedToSingle };
 // The longest key table the routines below accept.
 constexpr size_t kMaxScriptedKeys = 16;
 
-// The start selector's read. When the descriptor procedures are usable: opens the descriptor
-// with the key list readOrder (keys' own order when readOrder is empty) and a 0 after it,
-// reads every key of the table that the descriptor holds into its field of block (other keys
-// are skipped), closes and disposes of the descriptor, then sets *queryDialog to the
-// play-info test. A close code other than 0 and -1715 (a listed key was absent) goes into the
-// result word. Returns the close code, 0 when nothing was opened.
-// Integers and booleans go straight into their fields, as do floats taken AsGiven, so a getter
-// that fails leaves there whatever it wrote. A float RoundedToSingle is stored only when its
-// getter succeeds: a failed getter's output is not trusted, and the field keeps its value.
-int16_t LoadScriptedKeys(PluginGlobals* g, uint8_t* queryDialog, void* block,
+// The start selector's read into the parameter block behind the handle block. When the
+// descriptor procedures are usable: opens the descriptor with the key list readOrder (keys' own
+// order when readOrder is empty) and a 0 after it, reads every key of the table that the
+// descriptor holds into its field (other keys are skipped), closes and disposes of the
+// descriptor, then sets the byte at queryDialogOffset to the play-info test. A close code other
+// than 0 and -1715 (a listed key was absent) goes into the result word. Returns the close code,
+// 0 when nothing was opened.
+// The block is never locked, so the host may move it during any of its calls: every getter
+// writes into a local that goes into the field through the master pointer as it stands after
+// the call. Integers and booleans, and floats taken AsGiven, go into their fields whatever the
+// getter answered, so a getter that fails leaves there whatever it wrote. A float
+// RoundedToSingle is stored only when its getter succeeds: a failed getter's output is not
+// trusted, and the field keeps its value.
+int16_t LoadScriptedKeys(PluginGlobals* g, HostHandle block, size_t queryDialogOffset,
                          std::span<const ScriptingKey> keys, std::span<const uint32_t> readOrder,
                          ScriptedFloats floats);
 
-// The finish selector's write: every key of the table in table order into a new descriptor
-// that replaces the old one (recordInfo 0). Nothing is written when the procedures are not
-// usable or the writer cannot be opened. Always 0.
-int16_t StoreScriptedKeys(PluginGlobals* g, const void* block, std::span<const ScriptingKey> keys);
+// The finish selector's write: every key of the table in table order, each value taken through
+// the block's master pointer as it stands at that put, into a new descriptor that replaces the
+// old one (recordInfo 0). Nothing is written when the procedures are not usable or the writer
+// cannot be opened. Always 0.
+int16_t StoreScriptedKeys(PluginGlobals* g, HostHandle block, std::span<const ScriptingKey> keys);

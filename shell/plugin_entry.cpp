@@ -66,6 +66,11 @@ void RunPluginEntry(const PluginEntryHooks& hooks, int16_t selector, void* block
 
 void* EnsureParameterHandle(PluginGlobals* g, int64_t size, std::span<const ScriptingKey> keys) {
   HostFilterRecord* record = g->filterRecord;
+  // Reading a short block would run past the host's bytes: it counts as missing.
+  if (record->parameters && HostHandleSize(record->handleProcs, record->parameters) < size) {
+    DisposeHostHandle(record->handleProcs, record->parameters);
+    record->parameters = nullptr;
+  }
   if (!record->parameters) {
     HostHandle h = NewHostHandle(record->handleProcs, size);
     record->parameters = h;

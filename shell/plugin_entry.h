@@ -28,9 +28,11 @@ struct PluginEntryHooks {
 void RunPluginEntry(const PluginEntryHooks& hooks, int16_t selector, void* block,
                     intptr_t* data, int16_t* result);
 
-// The parameter block in the record's parameters handle: when there is no handle yet, one
-// of size bytes is created, stored in the record and given the defaults of keys (the bytes
-// of no key are not written). An existing handle is taken as it stands. The block is used
-// through the handle's master pointer and never locked. NULL, with -108 in the result word,
+// The parameter block in the record's parameters handle: when there is no handle yet, or the
+// host kept one shorter than size bytes (saved by an older build, say), a handle of size bytes
+// takes its place in the record and gets the defaults of keys (the bytes of no key are not
+// written); the short handle is disposed of. A handle at least size bytes long is taken as it
+// stands. The block is used through the handle's master pointer and never locked, so the
+// address returned holds only until the next host call. NULL, with -108 in the result word,
 // when the handle cannot be created.
 void* EnsureParameterHandle(PluginGlobals* g, int64_t size, std::span<const ScriptingKey> keys);

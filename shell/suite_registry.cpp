@@ -7,7 +7,8 @@ HostSuiteRef::HostSuiteRef(const char* name, int32_t version) : version(version)
 HostSuiteRef::~HostSuiteRef() { ReleaseHostSuite(*this); }
 
 void AcquireHostSuite(HostSuiteRef& ref) {
-  if (!CurrentBasicSuite) throw kSuiteErrorParm;
+  // A basic suite without its acquire procedure offers no suite at all.
+  if (!CurrentBasicSuite || !CurrentBasicSuite->acquire) throw kSuiteErrorParm;
   const int32_t err = CurrentBasicSuite->acquire(ref.name, ref.version, &ref.suite);
   ref.lastError = err;
   if (err != 0) {
@@ -24,7 +25,7 @@ const void* HostSuiteAccess(HostSuiteRef& ref) {
 }
 
 void ReleaseHostSuite(HostSuiteRef& ref) {
-  if (!ref.suite || !ref.name || !CurrentBasicSuite) return;
+  if (!ref.suite || !ref.name || !CurrentBasicSuite || !CurrentBasicSuite->release) return;
   CurrentBasicSuite->release(ref.name, ref.version);
   ref.suite = nullptr;
 }

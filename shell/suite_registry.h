@@ -8,7 +8,7 @@
 // record that holds no suite releases nothing.
 //
 // Failures are thrown as uint32_t: the host's error code, or kSuiteErrorParm when there is no
-// basic suite to ask.
+// basic suite to ask or it has no acquire procedure.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,8 @@ void AcquireHostSuite(HostSuiteRef& ref);
 const void* HostSuiteAccess(HostSuiteRef& ref);
 
 // Gives ref's suite back to the host. Does nothing while the record holds no suite or has no
-// name, or while there is no basic suite; the host's answer is not looked at.
+// name, or while there is no basic suite or it has no release procedure; the host's answer is
+// not looked at.
 void ReleaseHostSuite(HostSuiteRef& ref);
 
 // Releases records 1 to 12 and 15 to 20; 13, 14 and 21 keep their suites until unload.

@@ -52,9 +52,7 @@ inline constexpr std::array<uint32_t, 8> kOmbrivaneReadKeyOrder = {
     HostFourCC("GAIN"), HostFourCC("AUTO"), HostFourCC("MASK"), HostFourCC("RADI"),
 };
 
-// The block in the record's parameters handle, created with the defaults when there is none
-// (an existing handle is taken as it stands, whatever its size). NULL, with -108 in the
+// The block in the record's parameters handle, created with the defaults when there is none or
+// the handle is shorter than the block (see EnsureParameterHandle). NULL, with -108 in the
 // result word, when the handle cannot be created.
 OmbrivaneParameters* EnsureParameterBlock(PluginGlobals* g);
-// The block when the record has one, else NULL; never creates it.
-OmbrivaneParameters* ExistingParameterBlock(const PluginGlobals* g);

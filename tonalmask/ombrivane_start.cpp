@@ -46,8 +46,7 @@ void RequestAndRun(PluginGlobals* g, const HostBufferDesc& shape,
 }  // namespace
 
 void OnStart(PluginGlobals* g) {
-  OmbrivaneParameters* p = EnsureParameterBlock(g);
-  if (!p) return;
+  if (!EnsureParameterBlock(g)) return;
   LoadScriptedParameters(g);
   HostFilterRecord* record = g->filterRecord;
   g->documentInfo = record->documentInfo;
@@ -79,8 +78,9 @@ void OnStart(PluginGlobals* g) {
   record->outHiPlane = kLayerMaskPlane;
   if (shape.width <= 0 || shape.height <= 0) return;  // nothing to compute
 
-  // Taken before the host's call, which may move the unlocked parameter block.
-  const TonalMaskSettings settings = SettingsOf(*p);
+  // Taken through the master pointer as it is now, before the host's call: the block is never
+  // locked, so the host may have moved it during the descriptor calls and may move it again.
+  const TonalMaskSettings settings = SettingsOf(*EnsureParameterBlock(g));
   try {
     RequestAndRun(g, shape, settings);
   } catch (const NO_MEMORY_ERROR&) {

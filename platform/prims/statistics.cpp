@@ -21,12 +21,26 @@ struct MaxOp {
   static __m128 Pick(__m128 a, __m128 b) { return _mm_max_ps(a, b); }
 };
 
+// The first pixel that is not NaN, in row order; NaN when there is none.
+float FirstNumber(const float* src, int32_t srcStep, PlaneSize size) {
+  for (int32_t y = 0; y < size.height; ++y) {
+    const float* s = RowOf(src, srcStep, y);
+    for (int32_t x = 0; x < size.width; ++x) {
+      if (s[x] == s[x]) return s[x];
+    }
+  }
+  return src[0];
+}
+
 template <class Op>
 KX_ALWAYS_INLINE IppStatus Extreme(const float* src, int32_t srcStep, PlaneSize size, float* result) {
   if (IppStatus st = CheckArgs({src, result}, size, {srcStep})) return st;
-  const __m128 first = _mm_set1_ps(src[0]);
+  // The running extremes start from the first number of the plane, not the first pixel: a
+  // start of NaN would never be replaced. A plane of NaN alone has no extreme but NaN.
+  const float seed = FirstNumber(src, srcStep, size);
+  const __m128 first = _mm_set1_ps(seed);
   __m128 e0 = first, e1 = first, e2 = first, e3 = first;
-  float tail = src[0];
+  float tail = seed;
   for (int32_t y = 0; y < size.height; ++y) {
     const float* s = RowOf(src, srcStep, y);
     int32_t x = 0;

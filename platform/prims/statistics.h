@@ -1,5 +1,5 @@
-// Extremes of a float plane. NaN pixels are passed over, except that a NaN in the first pixel
-// makes the result NaN. Refusals (nothing written): NULL -8, size not positive -6, step not
+// Extremes of a float plane. NaN pixels are passed over wherever they are; only a plane of
+// nothing but NaN gives NaN. Refusals (nothing written): NULL -8, size not positive -6, step not
 // positive -14.
 #pragma once
 

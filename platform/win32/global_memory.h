@@ -1,7 +1,10 @@
 // Movable global memory, the part of it that the host-handle emulation uses. On Windows the
 // system's own calls; elsewhere our stand-in, in which a block is a record in a process-wide
-// table: its bytes, its size, a lock count and whether it was created discarded. Every block is movable: its bytes may move when it is reallocated, and
-// the address that a lock returns is the way back to the block (GlobalHandle).
+// table: its bytes, its size, a lock count and whether it was created discarded. Every block is
+// movable: its bytes may move when it is reallocated, and the address that a lock returns is
+// the way back to the block (GlobalHandle). As on Windows, the blocks belong to the process:
+// they outlive the library that allocated them, and a copy of the library loaded later finds
+// them in the same table.
 #pragma once
 
 #include <cstdint>

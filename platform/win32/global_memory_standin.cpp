@@ -1,6 +1,16 @@
 #include "platform/win32/global_memory.h"
 
+#include <sys/mman.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -140,10 +150,77 @@ class GlobalTable {
   std::atomic<int64_t> failCountdown_{0};
 };
 
-// Built on first use, so the table exists whenever anything allocates, and released with
-// the module that holds it.
+// Global memory belongs to the process, not to the library that allocated it: a host may
+// unload a plug-in between two calls and load it again, and the handles it kept must still
+// hold their bytes and still be known to every Global function. So the table is made once per
+// process, never destroyed, and every copy of this code that the process loads finds the same
+// table. The one place all copies can see is the environment; the variable names the table's
+// address together with a descriptor the table keeps open (closed on exec) and that
+// descriptor's file identity, so a value inherited by another program, or by this one after
+// an exec, is recognised as foreign and never followed.
+constexpr const char* kTableVariable = "KX_WIN32_GLOBAL_MEMORY";
+constexpr uint64_t kTableLayout = 0x4B58474D454D0001ull;  // changes with GlobalTable's layout
+
+struct SharedTable {
+  uint64_t layout = kTableLayout;
+  GlobalTable table;
+};
+
+// The identity of the descriptor the table keeps: device and inode of a file of its own.
+struct TableMark {
+  int fd = -1;
+  unsigned long long device = 0, inode = 0;
+};
+
+bool MarkIdentity(TableMark* mark) {
+  struct stat st {};
+  if (fstat(mark->fd, &st) != 0) return false;
+  mark->device = static_cast<unsigned long long>(st.st_dev);
+  mark->inode = static_cast<unsigned long long>(st.st_ino);
+  return true;
+}
+
+SharedTable* FindSharedTable() {
+  const char* value = getenv(kTableVariable);
+  if (!value) return nullptr;
+  unsigned long long address = 0;
+  TableMark named;
+  if (sscanf(value, "%llx:%d:%llx:%llx", &address, &named.fd, &named.device, &named.inode) != 4) {
+    return nullptr;
+  }
+  TableMark open{named.fd};
+  if (!MarkIdentity(&open) || open.device != named.device || open.inode != named.inode) {
+    return nullptr;
+  }
+  auto* shared = reinterpret_cast<SharedTable*>(static_cast<uintptr_t>(address));
+  return shared->layout == kTableLayout ? shared : nullptr;
+}
+
+SharedTable* NewSharedTable() {
+  // Never deleted: the table lives as long as the process, whichever library made it.
+  auto* shared = new SharedTable;
+#if defined(__SANITIZE_ADDRESS__)
+  // Once the library that made it is unloaded nothing of ours points at the table; it and the
+  // blocks it holds are the process's, as on Windows, not leaks.
+  __lsan_ignore_object(shared);
+#endif
+  TableMark mark;
+  mark.fd = memfd_create("kx-win32-global-memory", MFD_CLOEXEC);
+  if (mark.fd >= 0 && MarkIdentity(&mark)) {
+    char value[96];
+    snprintf(value, sizeof value, "%llx:%d:%llx:%llx",
+             static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(shared)), mark.fd,
+             mark.device, mark.inode);
+    setenv(kTableVariable, value, 1);
+  }
+  return shared;
+}
+
 GlobalTable& Table() {
-  static GlobalTable table;
+  static GlobalTable& table = [] {
+    SharedTable* shared = FindSharedTable();
+    return std::ref((shared ? shared : NewSharedTable())->table);
+  }();
   return table;
 }
 

@@ -62,15 +62,22 @@ TEST_F(BrellocEntry, FirstCallCreatesTheGlobalsAndTheParameterBlockOnce) {
     Instance instance(host, *plugin_);
     ASSERT_EQ(instance.Call(selector), 0) << selector;
 
+    // Parameters and prepare look at the block again, and check that it is whole.
+    const bool sized = selector == kSelectorParameters || selector == kSelectorPrepare;
     const auto& log = host.handles.Log();
-    ASSERT_EQ(log.size(), 4u) << selector;
+    ASSERT_EQ(log.size(), sized ? 5u : 4u) << selector;
     EXPECT_EQ(log[0].op, HandleOp::New);
     EXPECT_EQ(log[0].size, 72);
     EXPECT_EQ(log[1].op, HandleOp::Lock);
     EXPECT_EQ(log[1].moveHigh, 1);
     EXPECT_EQ(log[2].op, HandleOp::New);
     EXPECT_EQ(log[2].size, 88);
-    EXPECT_EQ(log[3].op, HandleOp::Unlock);
+    if (sized) {
+      EXPECT_EQ(log[3].op, HandleOp::GetSize);
+      EXPECT_EQ(log[3].handle, instance.parameters());
+      EXPECT_EQ(log[3].size, 88);
+    }
+    EXPECT_EQ(log.back().op, HandleOp::Unlock);
     EXPECT_EQ(log[0].handle, instance.globals());
     EXPECT_EQ(log[2].handle, instance.parameters());
     EXPECT_EQ(host.handles.LockCount(instance.globals()), 0);
@@ -100,7 +107,7 @@ TEST_F(BrellocEntry, FirstCallCreatesTheGlobalsAndTheParameterBlockOnce) {
   }
 }
 
-TEST_F(BrellocEntry, LaterCallsOnlyLockAndUnlock) {
+TEST_F(BrellocEntry, LaterCallsOnlyLockAndUnlockTheGlobalsAndSizeTheParameters) {
   ASSERT_EQ(instance_.Call(kSelectorPrepare), 0);
   host_.handles.ClearLog();
   double* darkAmount = reinterpret_cast<double*>(static_cast<uint8_t*>(*instance_.parameters()) + 8);
@@ -111,8 +118,14 @@ TEST_F(BrellocEntry, LaterCallsOnlyLockAndUnlock) {
   }
   EXPECT_EQ(host_.handles.CountCalls(HandleOp::Lock), 8u);
   EXPECT_EQ(host_.handles.CountCalls(HandleOp::Unlock), 8u);
-  EXPECT_EQ(host_.handles.Log().size(), 16u);
+  // Parameters, prepare and start each check the kept block's size once.
+  EXPECT_EQ(host_.handles.CountCalls(HandleOp::GetSize), 4u);
+  EXPECT_EQ(host_.handles.Log().size(), 20u);
   for (const auto& call : host_.handles.Log()) {
+    if (call.op == HandleOp::GetSize) {
+      EXPECT_EQ(call.handle, instance_.parameters());
+      continue;
+    }
     EXPECT_EQ(call.handle, instance_.globals());
     if (call.op == HandleOp::Lock) {
       EXPECT_EQ(call.moveHigh, 1);
@@ -136,14 +149,34 @@ TEST_F(BrellocEntry, GlobalsThatMoveBetweenCallsAreFoundAgain) {
 }
 
 TEST_F(BrellocEntry, ParametersTheHostKeptAreTakenAsTheyStand) {
-  HostHandle kept = host_.handles.New(16);
-  std::memset(*kept, 0, 16);
+  HostHandle kept = host_.handles.New(96);
+  std::memset(*kept, 0, 96);
   instance_.record().parameters = kept;
   ASSERT_EQ(instance_.Call(kSelectorParameters), 0);
   EXPECT_EQ(instance_.parameters(), kept);
   EXPECT_EQ(static_cast<uint8_t*>(*kept)[0], 1);
   EXPECT_EQ(Read<int32_t>(*kept, 4), 0);
   EXPECT_EQ(host_.handles.CountCalls(HandleOp::New), 1u) << "only the globals are created";
+}
+
+// A block saved by an older, shorter build would be read past its end: a new block with the
+// defaults takes its place, and the short one goes back to the host.
+TEST_F(BrellocEntry, AKeptParametersHandleShorterThanTheBlockIsReplacedByTheDefaults) {
+  for (int32_t size : {0, 16, 87}) {
+    kxhost::Host host;
+    Instance instance(host, *plugin_);
+    HostHandle kept = host.handles.New(size);
+    instance.record().parameters = kept;
+    for (int16_t selector : {kSelectorPrepare, kSelectorParameters}) {
+      ASSERT_EQ(instance.Call(selector), 0) << size;
+    }
+    EXPECT_NE(instance.parameters(), kept) << size;
+    EXPECT_TRUE(host.handles.IsDisposed(kept)) << size;
+    EXPECT_EQ(host.handles.SizeOf(instance.parameters()), 88) << size;
+    ExpectDefaults(*instance.parameters());
+    EXPECT_EQ(host.handles.LiveHandles(), 2u) << size << ": globals and parameters only";
+    EXPECT_TRUE(host.handles.Violations().empty()) << size;
+  }
 }
 
 enum class SuiteFault { BufferRefused, BufferRefusedStoring, PortsRefused, NoBasicSuite, NoAcquire };

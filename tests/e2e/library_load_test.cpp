@@ -211,6 +211,36 @@ TEST_F(LibraryLoad, AccessBeforeTheFirstHostCallThrowsParm) {
   EXPECT_TRUE(host_.suites.Log().empty());
 }
 
+// A basic suite whose acquire or release is missing: acquiring fails as if there were no basic
+// suite, and nothing is released, at a call or at unload.
+TEST_F(LibraryLoad, BasicSuiteProceduresThatAreNullAreNeverCalled) {
+  HostBasicSuite noAcquire{nullptr, ReleaseObservingModule};
+  probe_.setBasicSuite(&noAcquire);
+  int plugin = 0;
+  HINSTANCE got = nullptr;
+  EXPECT_EQ(probe_.getModuleInstance(reinterpret_cast<HostPluginRef>(&plugin), &got),
+            kSuiteErrorParm);
+  for (int n : {1, 10, 21}) {
+    const void* suite = &module_;
+    EXPECT_EQ(probe_.access(n, &suite), kSuiteErrorParm) << n;
+    EXPECT_EQ(probe_.record(n)->suite, nullptr) << n;
+    EXPECT_EQ(probe_.record(n)->lastError, 0) << n;
+  }
+
+  GiveBasicSuite();
+  ASSERT_EQ(probe_.acquire(5), 0u);
+  ASSERT_EQ(probe_.acquire(21), 0u);
+  HostBasicSuite noRelease{AcquireThroughHost, nullptr};
+  probe_.setBasicSuite(&noRelease);
+  const size_t before = host_.suites.Log().size();
+  probe_.release(5);
+  EXPECT_NE(probe_.record(5)->suite, nullptr);
+  probe_.releaseAll();
+  Unload();
+  EXPECT_EQ(host_.suites.Log().size(), before);
+  EXPECT_TRUE(g_moduleAtRelease.empty());
+}
+
 TEST_F(LibraryLoad, FailedAcquireKeepsNoSuiteAndTheNextAccessAsksAgain) {
   GiveBasicSuite();
   int stored = 0;

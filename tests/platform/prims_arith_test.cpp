@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -214,11 +215,42 @@ TEST(PrimsStatistics, MinAndMaxMatchTheScalarReference) {
       EXPECT_EQ(gotHi, hi) << w << "x" << h;
     }
   }
-  TestPlane p(40, 2, 3);
-  p.at(17, 1) = std::nanf("");
-  float lo = 0;
-  ASSERT_EQ(Min32f(p.data(), p.step(), p.size(), &lo), kStsNoErr);
-  EXPECT_FALSE(std::isnan(lo));  // NaN pixels are passed over
+}
+
+// A NaN is passed over wherever it lies: first pixel, vector body, scalar tail, whole first
+// rows; only a plane of nothing but NaN has NaN for its extremes.
+TEST(PrimsStatistics, NaNIsPassedOverAtEveryPosition) {
+  const float nan = std::nanf("");
+  for (int32_t w : {1, 3, 16, 21, 40}) {
+    for (int32_t h : {1, 3}) {
+      for (int32_t at = 0; at < w * h; ++at) {
+        for (bool upToAt : {false, true}) {  // one NaN, or every pixel up to it
+          TestPlane p(w, h, uint32_t(w + 3 * h));
+          float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+          int numbers = 0;
+          for (int32_t i = 0; i < w * h; ++i) {
+            float& v = p.at(i % w, i / w);
+            if (i == at || (upToAt && i < at)) {
+              v = nan;
+            } else {
+              lo = std::min(lo, v);
+              hi = std::max(hi, v);
+              ++numbers;
+            }
+          }
+          float gotLo = 0, gotHi = 0;
+          ASSERT_EQ(Min32f(p.data(), p.step(), p.size(), &gotLo), kStsNoErr);
+          ASSERT_EQ(Max32f(p.data(), p.step(), p.size(), &gotHi), kStsNoErr);
+          if (numbers == 0) {
+            EXPECT_TRUE(std::isnan(gotLo) && std::isnan(gotHi)) << w << "x" << h;
+          } else {
+            EXPECT_EQ(gotLo, lo) << w << "x" << h << " NaN at " << at << (upToAt ? " and before" : "");
+            EXPECT_EQ(gotHi, hi) << w << "x" << h << " NaN at " << at << (upToAt ? " and before" : "");
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(PrimsThreshold, ComparisonsAreStrict) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -285,7 +286,8 @@ class ScriptedKeys : public ::testing::Test {
     EXPECT_TRUE(host_.descriptors.Violations().empty());
   }
   int16_t Load(std::span<const uint32_t> order = {}, ScriptedFloats floats = ScriptedFloats::AsGiven) {
-    return LoadScriptedKeys(&g_, &settings_.queryDialog, &settings_, kSettingsKeys, order, floats);
+    return LoadScriptedKeys(&g_, settingsHandle_, offsetof(Settings, queryDialog), kSettingsKeys,
+                            order, floats);
   }
   HostHandle Give(const Descriptor& d) { return params_.descriptor = host_.descriptors.NewDescriptor(d); }
   // The keys whose getter the plug-in called, in order.
@@ -306,6 +308,9 @@ class ScriptedKeys : public ::testing::Test {
   HostDescriptorParams params_ = host_.descriptors.NewParams();
   kxhost::DescriptorHost::Faults& faults_ = host_.descriptors.faults;
   Settings settings_{};
+  // The settings as a parameters handle: the address of their master pointer.
+  void* settingsPointer_ = &settings_;
+  HostHandle settingsHandle_ = &settingsPointer_;
   HostFilterRecord record_{};
   PluginGlobals g_{};
   int16_t result_ = 0;
@@ -393,7 +398,7 @@ TEST_F(ScriptedKeys, StoreWritesEveryKeyInTableOrder) {
   settings_.count = -4;
   settings_.amount = 0.25;
   settings_.on = 1;
-  EXPECT_EQ(StoreScriptedKeys(&g_, &settings_, kSettingsKeys), 0);
+  EXPECT_EQ(StoreScriptedKeys(&g_, settingsHandle_, kSettingsKeys), 0);
   EXPECT_FALSE(Live(old));
   ASSERT_NE(params_.descriptor, nullptr);
   EXPECT_EQ(params_.recordInfo, 0);
@@ -403,7 +408,7 @@ TEST_F(ScriptedKeys, StoreWritesEveryKeyInTableOrder) {
   // A writer that cannot be opened leaves the descriptor the host has.
   HostHandle kept = params_.descriptor;
   faults_.writeOpenFails = true;
-  EXPECT_EQ(StoreScriptedKeys(&g_, &settings_, kSettingsKeys), 0);
+  EXPECT_EQ(StoreScriptedKeys(&g_, settingsHandle_, kSettingsKeys), 0);
   EXPECT_EQ(params_.descriptor, kept);
   EXPECT_TRUE(Live(kept));
 }

@@ -178,4 +178,30 @@ TEST_F(PluginEntryTest, ParameterBlockIsCreatedOnceWithTheTableDefaults) {
   host_.handles.Unlock(h);
 }
 
+// A handle the host kept from an older, shorter block would be read past its end: it is replaced
+// by a new block with the defaults and disposed of; a longer one is taken as it stands.
+TEST_F(PluginEntryTest, ParameterHandleShorterThanTheBlockIsReplacedAndDisposed) {
+  ASSERT_EQ(Call(6), 0);
+  auto h = reinterpret_cast<HostHandle>(data_);
+  auto* g = static_cast<PluginGlobals*>(host_.handles.Lock(h, 1));
+  for (int32_t kept : {0, 16, 23}) {
+    HostHandle old = host_.handles.New(kept);
+    record_.parameters = old;
+    void* block = EnsureParameterHandle(g, 24, kKeys);
+    ASSERT_NE(block, nullptr) << kept;
+    EXPECT_NE(record_.parameters, old) << kept;
+    EXPECT_TRUE(host_.handles.IsDisposed(old)) << kept;
+    EXPECT_EQ(host_.handles.SizeOf(record_.parameters), 24) << kept;
+    double d = 0;
+    std::memcpy(&d, static_cast<const uint8_t*>(block) + 8, 8);
+    EXPECT_EQ(d, 2.5) << kept;
+  }
+  HostHandle longer = host_.handles.New(40);
+  std::memset(*longer, 0, 40);
+  record_.parameters = longer;
+  EXPECT_EQ(EnsureParameterHandle(g, 24, kKeys), *longer);
+  EXPECT_FALSE(host_.handles.IsDisposed(longer));
+  host_.handles.Unlock(h);
+}
+
 }  // namespace
