@@ -103,8 +103,10 @@ FilterRun::~FilterRun() {
 
 RunReport FilterRun::Run(const RunOptions& options) {
   const int32_t w = document_.width(), h = document_.height();
-  if (options.rowPadding < 0 || options.rowPadding % document_.sampleBytes() != 0)
-    throw std::invalid_argument("row padding is not a multiple of the sample size");
+  for (int32_t padding : {options.rowPadding, options.outRowPadding.value_or(0)}) {
+    if (padding < 0 || padding % document_.sampleBytes() != 0)
+      throw std::invalid_argument("row padding is not a multiple of the sample size");
+  }
   options_ = options;
   report_ = RunReport{};
   in_ = HostRows{};
@@ -126,15 +128,25 @@ RunReport FilterRun::Run(const RunOptions& options) {
   record_.inHiPlane = record_.outHiPlane = -1;
   record_.inData = record_.outData = nullptr;
   record_.inRowBytes = record_.outRowBytes = 0;
-  if (options.bigDocument || beyond16) {
+  if (options.bigDocument || beyond16 || options.misleading != MisleadingFields::None) {
     big_ = HostBigDocument{};
-    big_.BigDocumentUses32Bit = 1;
+    big_.BigDocumentUses32Bit = options.misleading == MisleadingFields::Fields32 ? 0 : 1;
     big_.imageSize32 = {h, w};
     big_.wholeSize32 = {h, w};
     big_.filterRect32 = filter;
     record_.bigDocumentData = &big_;
   } else {
     record_.bigDocumentData = nullptr;
+  }
+  // Another rectangle inside the image, one row and column in from the real one's corner, and
+  // a size of other numbers: used, they change which rows a filter asks for.
+  const HostRect other{filter.top + 1, filter.left + 1, filter.bottom, filter.right};
+  if (options.misleading == MisleadingFields::Fields16) {
+    record_.filterRect = Low16(other);
+    record_.imageSize = {int16_t(h - 1), int16_t(w - 1)};
+  } else if (options.misleading == MisleadingFields::Fields32) {
+    big_.filterRect32 = other;
+    big_.imageSize32 = {h - 1, w - 1};
   }
 
   // Each start gets a fresh descriptor; one the last run left behind is the host's to drop.
@@ -229,10 +241,10 @@ int16_t FilterRun::AdvanceState() {
 
 void FilterRun::DeliverCurrentRects() {
   Stopwatch watch;
-  Deliver(in_, InRect(), record_.inLoPlane, record_.inHiPlane,
-          true, "input");
-  Deliver(out_, OutRect(), record_.outLoPlane,
-          record_.outHiPlane, options_.outFromDocument, "output");
+  Deliver(in_, InRect(), record_.inLoPlane, record_.inHiPlane, true, options_.rowPadding,
+          "input");
+  Deliver(out_, OutRect(), record_.outLoPlane, record_.outHiPlane, options_.outFromDocument,
+          options_.outRowPadding.value_or(options_.rowPadding), "output");
   record_.inData = in_.delivered() ? in_.bytes.data() : nullptr;
   record_.inRowBytes = in_.delivered() ? in_.rowBytes : 0;
   record_.outData = out_.delivered() ? out_.bytes.data() : nullptr;
@@ -241,7 +253,7 @@ void FilterRun::DeliverCurrentRects() {
 }
 
 void FilterRun::Deliver(HostRows& rows, const HostRect& rect, int16_t lo, int16_t hi,
-                        bool fromDocument, const char* what) {
+                        bool fromDocument, int32_t padding, const char* what) {
   rows = HostRows{};
   rows.rect = rect;
   rows.loPlane = lo;
@@ -261,7 +273,7 @@ void FilterRun::Deliver(HostRows& rows, const HostRect& rect, int16_t lo, int16_
   }
   const int64_t payload =
       int64_t(rect.right - rect.left) * (hi - lo + 1) * document_.sampleBytes();
-  const int64_t rowBytes = payload + options_.rowPadding;
+  const int64_t rowBytes = payload + padding;
   if (rowBytes > std::numeric_limits<int32_t>::max())
     return refuse("rows longer than a row distance can say");
   rows.payload = int32_t(payload);
@@ -276,10 +288,11 @@ void FilterRun::Deliver(HostRows& rows, const HostRect& rect, int16_t lo, int16_
 void FilterRun::CheckRows(const HostRows& rows, bool contentsUnchanged, const char* what) {
   if (!rows.delivered()) return;
   const size_t height = size_t(rows.rect.bottom - rows.rect.top);
-  if (options_.rowPadding > 0) {
+  const int32_t padding = rows.rowBytes - rows.payload;
+  if (padding > 0) {
     for (size_t y = 0; y < height; ++y) {
       const uint8_t* pad = rows.bytes.data() + y * size_t(rows.rowBytes) + size_t(rows.payload);
-      for (int32_t i = 0; i < options_.rowPadding; ++i) {
+      for (int32_t i = 0; i < padding; ++i) {
         if (pad[i] != kPadSentinel) {
           report_.violations.push_back(std::string(what) + ": row padding written in row " +
                                        std::to_string(y));

@@ -26,6 +26,16 @@
 
 namespace kxhost {
 
+enum class MisleadingFields {
+  None,
+  // A big-document record that asks for its 32-bit fields; the 16-bit image size and filter
+  // rectangle say something else.
+  Fields16,
+  // A big-document record that does not ask for its 32-bit fields, whose image size and
+  // filter rectangle say something else.
+  Fields32,
+};
+
 struct RunOptions {
   Descriptor settings{};          // played to the filter through the descriptor at start
   bool playDescriptor = true;     // false: the start finds no descriptor
@@ -37,6 +47,12 @@ struct RunOptions {
   // Pass a big-document record (done anyway when the document exceeds the 16-bit fields).
   bool bigDocument = false;
   int32_t rowPadding = 0;         // bytes after each host row; a multiple of the sample size
+  // Bytes after each output row when they differ from the input's (a multiple of the sample
+  // size), so that a filter that steps through one buffer with the other's row bytes shows.
+  std::optional<int32_t> outRowPadding{};
+  // The set of rectangle and size fields the filter must not use gets other values: a filter
+  // must read and write the fields the coordinate accessors choose.
+  MisleadingFields misleading = MisleadingFields::None;
   bool outFromDocument = true;    // false: output rows start as kOutSentinel bytes
   int16_t advanceStateError = 0;  // injected: advanceState delivers the rows, then answers this
   int maxContinues = 8;
@@ -136,7 +152,7 @@ class FilterRun {
   HostRect MaskRect() const;
   bool RectsEmpty() const;
   void Deliver(HostRows& rows, const HostRect& rect, int16_t lo, int16_t hi, bool fromDocument,
-               const char* what);
+               int32_t padding, const char* what);
   void DeliverCurrentRects();
   void Commit();
   void CheckRows(const HostRows& rows, bool contentsUnchanged, const char* what);
