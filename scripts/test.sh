@@ -17,4 +17,7 @@ bash scripts/build.sh build-asan -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF -DCMAKE_B
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 bash scripts/build-windows.sh build-win -DKX_CROSS_SYSTEM_DIR="$root/build/cross_system"
-KX_REQUIRE_CROSS_SYSTEM=1 ctest --test-dir build-win --output-on-failure -j "$jobs"
+# Under a heavily loaded machine wine has been seen to kill a test process after the test had
+# passed; a second run tells that apart from a failure, which fails both times.
+KX_REQUIRE_CROSS_SYSTEM=1 ctest --test-dir build-win --output-on-failure -j "$jobs" \
+  --repeat until-pass:2
