@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <ostream>
+#include <cstddef>
 #include <filesystem>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,7 +156,16 @@ TEST_P(KxhostRun, WritesTheResultAtTheInputsSizeAndDepth) {
   EXPECT_EQ(result.height, input.height);
   EXPECT_EQ(result.depth, input.depth);
   ASSERT_EQ(result.channels, c.outChannels ? c.outChannels : input.channels);
-  EXPECT_FALSE(result.samples == input.samples);
+  if (result.channels == input.channels) {
+    EXPECT_FALSE(result.samples == input.samples);
+  } else {
+    // A mask is no copy of the picture: it must follow the picture's tones, not sit at one value.
+    std::set<std::vector<uint8_t>> values;
+    const size_t sampleBytes = size_t(result.depth / 8);
+    for (size_t i = 0; i + sampleBytes <= result.samples.size() && values.size() < 32; i += sampleBytes)
+      values.insert({result.samples.begin() + ptrdiff_t(i), result.samples.begin() + ptrdiff_t(i + sampleBytes)});
+    EXPECT_GE(values.size(), 32u) << "the mask holds too few values to follow the picture";
+  }
   if (result.channels == 4) {  // transparency is not the filter's
     for (int32_t y = 0; y < result.height; ++y)
       for (int32_t x = 0; x < result.width; ++x)

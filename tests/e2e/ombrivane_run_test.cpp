@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/filter_run.h"
+#include "platform/thread_count_scope.h"
 
 namespace {
 
@@ -174,10 +175,9 @@ TEST_F(OmbrivaneRun, FinishRecordsTheSettingsThatReplayToTheSameMask) {
 }
 
 TEST_F(OmbrivaneRun, ThreadCountNeverChangesTheMaskNorTheCallersSetting) {
-  const int saved = omp_get_max_threads();
   std::vector<uint8_t> first;
   for (int threads : {1, 3, 8}) {
-    omp_set_num_threads(threads);
+    ThreadCountScope threadCount(threads);
     Document doc = Picture(64, 230, 16, 3);
     RunOptions options;
     options.settings = {{HostFourCC("MASK"), 5}, {HostFourCC("AUTO"), true}, {HostFourCC("MARA"), 3.0}};
@@ -187,11 +187,10 @@ TEST_F(OmbrivaneRun, ThreadCountNeverChangesTheMaskNorTheCallersSetting) {
     EXPECT_EQ(mask, first) << threads << " threads";
     EXPECT_EQ(omp_get_max_threads(), threads);
   }
-  omp_set_num_threads(3);
+  ThreadCountScope three(3);
   Document small = Picture(30, 100, 8, 3);
   ASSERT_EQ(Run(small, {}).result, 0);
   EXPECT_EQ(omp_get_max_threads(), 3) << "a run on 100 rows leaves the thread's setting";
-  omp_set_num_threads(saved);
 }
 
 TEST_F(OmbrivaneRun, ASelectionMasksOnlyItsRectangle) {

@@ -24,8 +24,15 @@ std::vector<char> ReadFileBytes(const std::string& path) {
   return std::vector<char>(std::istreambuf_iterator<char>(in), {});
 }
 
+// The temporary folder is shared with every other test program on the machine, several of
+// them from other checkouts running at once: each process's names carry a token of its own.
 std::string TempPath(const std::string& name) {
-  return (std::filesystem::path(testing::TempDir()) / ("kx_image_io_" + name)).string();
+  static const std::string token = [] {
+    std::random_device device;
+    return std::to_string(device()) + "_" + std::to_string(device());
+  }();
+  return (std::filesystem::path(testing::TempDir()) / ("kx_image_io_" + token + "_" + name))
+      .string();
 }
 
 // Samples spread over the editor's range, with both ends present; floats go beyond 0..1.

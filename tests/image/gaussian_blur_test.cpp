@@ -170,18 +170,37 @@ TEST(GaussianBlur, AllocationFailuresThrowAndLeakNothing) {
     EXPECT_EQ(PrimsLiveAllocations(), live);
     EXPECT_TRUE(AllEqual(dst, 0.5f));
   }
+  // The reduced blur: every one of its allocations, the k-th for k = 1, 2, ..., must fail with
+  // NO_MEMORY_ERROR until k lies past the last of them; then the blur is whole.
   const KxImage big = NoiseImage(600, 520, 1);
-  for (int k = 1; k <= 10; ++k) {
+  KxImage reference;
+  reference.GaussianBlurPyramid(big, 8.0f, 4);
+  int k = 1;
+  for (;; ++k) {
+    ASSERT_LT(k, 32) << "the blur never got through";
     KxImage dst;
     const int64_t live = PrimsLiveAllocations();
     PrimsFailAllocationAt(k);
+    bool threw = false;
     try {
       dst.GaussianBlurPyramid(big, 8.0f, 4);
     } catch (NO_MEMORY_ERROR) {
+      threw = true;
     }
     PrimsFailAllocationAt(0);
     EXPECT_EQ(PrimsLiveAllocations(), live + (dst.IsEmpty() ? 0 : 1)) << k;
+    if (threw) continue;
+    ASSERT_FALSE(dst.IsEmpty());
+    bool same = true;
+    for (int32_t y = 0; y < big.Height(); ++y) {
+      same = same && std::memcmp(dst.Row(0, y), reference.Row(0, y), sizeof(float) * 600) == 0;
+    }
+    EXPECT_TRUE(same) << "failure " << k << " went unreported and spoilt the blur";
+    break;
   }
+  // At least the destination, the reduced copy with the resize's two blocks, the Gaussian's two
+  // blocks and the two blocks of the resize back failed with a report.
+  EXPECT_GE(k - 1, 7);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "host_rows.h"
 #include "image/strip_geometry.h"
 #include "platform/prims/memory.h"
+#include "platform/thread_count_scope.h"
 
 namespace {
 
@@ -152,8 +153,11 @@ TEST(HostTransfer, PostBlendsOnlyWhenAskedAndBelowFullOpacity) {
 }
 
 TEST(HostTransfer, PostTurnsYCbCrBackIntoRgbBeforeTheBlend) {
-  // (Y, Cb, Cr) = (0.5, 0, 0) is grey 0.5; (0.5, 0.1, -0.1) is checked against the matrix.
+  // (Y, Cb, Cr) = (0.5, 0, 0) is grey 0.5; (0.5, 0.1, -0.1) gives, by the back twist's rows
+  // (1, -0.0009, 1.4017), (1, -0.3437, -0.7142), (1, 1.7722, 0.001):
+  // R = 0.5 - 0.00009 - 0.14017, G = 0.5 - 0.03437 + 0.07142, B = 0.5 + 0.17722 - 0.0001.
   const float ycc[2][3] = {{0.5f, 0.0f, 0.0f}, {0.5f, 0.1f, -0.1f}};
+  const float rgbOf[2][3] = {{0.5f, 0.5f, 0.5f}, {0.35974f, 0.53705f, 0.67712f}};
   for (uint8_t blendFlag : {0, 1}) {
     HostRows host(2, 1, 3, 2);
     KxImage result(2, 1, 3), base(2, 1, 3);
@@ -166,10 +170,9 @@ TEST(HostTransfer, PostTurnsYCbCrBackIntoRgbBeforeTheBlend) {
     Post(result, base, 0.5f, 1, &d, blendFlag);
     for (int32_t x = 0; x < 2; ++x)
       for (int32_t c = 0; c < 3; ++c) {
-        const float* m = YCbCrToRgbTwist[c];
-        const float rgb = m[0] * ycc[x][0] + m[1] * ycc[x][1] + m[2] * ycc[x][2] + m[3];
+        const float rgb = rgbOf[x][c];
         const float want = blendFlag ? std::fmin(std::fmax(rgb, 0.0f), 1.0f) * 0.5f + 0.8f * 0.5f : rgb;
-        EXPECT_EQ(host.Get(x, 0, c), want) << int(blendFlag) << " pixel " << x << " plane " << c;
+        EXPECT_NEAR(host.Get(x, 0, c), want, 1e-6) << int(blendFlag) << " pixel " << x << " plane " << c;
       }
     if (!blendFlag) {
       EXPECT_EQ(host.Get(0, 0, 0), 0.5f);
@@ -253,12 +256,11 @@ TEST_P(HostTransferLayout, AViewWithOffsetsReceivesExactlyItsRectangle) {
 
 TEST_P(HostTransferLayout, ResultsDoNotDependOnTheThreadCount) {
   const Layout l = GetParam();
-  const int saved = omp_get_max_threads();
   HostRows in(29, 233, l.planes, l.depth);
   in.FillPattern(5);
   std::vector<std::vector<uint8_t>> outputs;
   for (int threads : {1, 2, 8}) {
-    omp_set_num_threads(threads);
+    ThreadCountScope threadCount(threads);
     KxImage image(29, 233, l.planes), base(29, 233, l.planes);
     const HostBufferDesc di = in.InDesc();
     Pre(image, &di);
@@ -269,7 +271,6 @@ TEST_P(HostTransferLayout, ResultsDoNotDependOnTheThreadCount) {
     Post(image, base, 0.6f, 0, &dout, 1);
     outputs.push_back(out.Bytes());
   }
-  omp_set_num_threads(saved);
   EXPECT_EQ(outputs[0], outputs[1]);
   EXPECT_EQ(outputs[0], outputs[2]);
 }
@@ -350,6 +351,21 @@ TEST(HostTransfer, PathsWithoutTemporariesAllocateNothing) {
     EXPECT_NO_THROW(Pre(image, &di));
     EXPECT_NO_THROW(Post(image, image, 0.0f, 0, &dout, 0));
     PrimsFailAllocationAt(0);
+  }
+}
+
+// The two twists of the transfer hold the numbers they are defined with; a wrong coefficient
+// would otherwise pass every test that computes its expectation from the matrix itself.
+TEST(HostTransfer, TheColourTwistsHoldTheirDefinedNumbers) {
+  const float toYCbCr[3][4] = {
+      {0.299f, 0.587f, 0.114f, 0.0f}, {-0.169f, -0.331f, 0.5f, 0.0f}, {0.5f, -0.419f, -0.081f, 0.0f}};
+  const float toRgb[3][4] = {
+      {1.0f, -0.0009f, 1.4017f, 0.0f}, {1.0f, -0.3437f, -0.7142f, 0.0f}, {1.0f, 1.7722f, 0.001f, 0.0f}};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_EQ(RgbToYCbCrTwist[r][c], toYCbCr[r][c]) << r << "," << c;
+      EXPECT_EQ(YCbCrToRgbTwist[r][c], toRgb[r][c]) << r << "," << c;
+    }
   }
 }
 

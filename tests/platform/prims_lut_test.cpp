@@ -9,6 +9,7 @@
 #include "platform/prims/lut.h"
 #include "platform/prims/simd_path.h"
 #include "platform/prims/vec1d.h"
+#include "platform/simd_path_scope.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(PrimsLookUp, IndexTruncatesAndIsHeldInsideTheTable) {
                {-1e30f, 0},        {0.25f, 1023}};
   // Each value at every position of a row longer than two vectors, so every path and the tail see it.
   for (int p = 0; p <= int(kx::prims::BestSimdPath()); ++p) {
-    kx::prims::ForceSimdPath(SimdPath(p));
+    SimdPathScope path{SimdPath(p)};
     for (const Case& c : cases) {
       const int32_t w = 37;
       std::vector<float> row(w + 4, kSentinel);
@@ -52,7 +53,6 @@ TEST(PrimsLookUp, IndexTruncatesAndIsHeldInsideTheTable) {
       for (int32_t x = w; x < w + 4; ++x) ASSERT_EQ(row[x], kSentinel);
     }
   }
-  kx::prims::ResetSimdPath();
 }
 
 TEST(PrimsLookUp, EveryPathMatchesTheScalarIndexOnRandomValues) {
@@ -64,12 +64,11 @@ TEST(PrimsLookUp, EveryPathMatchesTheScalarIndexOnRandomValues) {
   std::vector<float> src(size_t(w) * h);
   for (float& v : src) v = u(rng);
   for (int p = 0; p <= int(kx::prims::BestSimdPath()); ++p) {
-    kx::prims::ForceSimdPath(SimdPath(p));
+    SimdPathScope path{SimdPath(p)};
     std::vector<float> plane = src;
     ASSERT_EQ(LookUpScaled32f_C1IR(plane.data(), w * 4, {w, h}, 299.5f, table.data(), n), 0);
     for (size_t i = 0; i < plane.size(); ++i) ASSERT_EQ(plane[i], table[ReferenceIndex(src[i], 299.5f, n)]);
   }
-  kx::prims::ResetSimdPath();
 }
 
 TEST(PrimsLookUp, Refusals) {

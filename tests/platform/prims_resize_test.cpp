@@ -9,6 +9,8 @@
 
 #include "platform/prims/resize.h"
 #include "platform/prims/simd_path.h"
+#include "platform/simd_path_scope.h"
+#include "platform/thread_count_scope.h"
 
 namespace {
 
@@ -74,11 +76,10 @@ TEST_P(ResizeTest, MatchesBilinearReferenceWithSameBitsOnEveryPathAndThreadCount
   Resizer r({c.sw, c.sh}, {c.dw, c.dh});
   ASSERT_EQ(r.status, 0);
   std::vector<float> first;
-  const int saved = omp_get_max_threads();
   for (int p = 0; p <= int(kx::prims::BestSimdPath()); ++p) {
     for (int threads : {1, 5}) {
-      kx::prims::ForceSimdPath(SimdPath(p));
-      omp_set_num_threads(threads);
+      SimdPathScope path{SimdPath(p)};
+      ThreadCountScope threadCount(threads);
       Plane dst(c.dw, c.dh);
       ASSERT_EQ(r.Run(src, dst, {0, 0}, {c.dw, c.dh}), 0);
       for (int32_t y = 0; y < c.dh; ++y) {
@@ -89,8 +90,6 @@ TEST_P(ResizeTest, MatchesBilinearReferenceWithSameBitsOnEveryPathAndThreadCount
       EXPECT_EQ(dst.data, first) << "path " << p << ", " << threads << " threads";
     }
   }
-  omp_set_num_threads(saved);
-  kx::prims::ResetSimdPath();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizeTest,
@@ -107,7 +106,7 @@ TEST(PrimsResize, FlatPlaneIsExact) {
   for (Case c : {Case{37, 23, 111, 70}, Case{111, 70, 37, 23}, Case{9, 700, 13, 3}}) {
     Resizer r({c.sw, c.sh}, {c.dw, c.dh});
     for (int p = 0; p <= int(kx::prims::BestSimdPath()); ++p) {
-      kx::prims::ForceSimdPath(SimdPath(p));
+      SimdPathScope path{SimdPath(p)};
       for (float v : constants) {
         Plane src(c.sw, c.sh), dst(c.dw, c.dh);
         for (int32_t y = 0; y < c.sh; ++y)
@@ -118,7 +117,6 @@ TEST(PrimsResize, FlatPlaneIsExact) {
       }
     }
   }
-  kx::prims::ResetSimdPath();
 }
 
 // A tile at an offset is the matching part of the whole destination.

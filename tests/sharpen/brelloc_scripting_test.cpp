@@ -3,15 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <string>
 
 #include "host/host.h"
+#include "sharpen/brelloc_entry.h"
 #include "sharpen/brelloc_parameters.h"
 #include "sharpen/brelloc_scripting.h"
 
 namespace {
 
 using kxhost::Descriptor;
+
+std::string CodeOf(uint32_t code) {
+  return {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
+}
 
 constexpr uint32_t kCHNL = HostFourCC("CHNL"), kDRAM = HostFourCC("DRAM"),
                    kOPCA = HostFourCC("OPCA"), kXXXX = HostFourCC("XXXX");
@@ -164,6 +173,79 @@ TEST_F(BrellocScripting, FinishWritesTheElevenKeysInTableOrder) {
   OnFinish(&globals_);
   EXPECT_EQ(params_.descriptor, kept);
   EXPECT_FALSE(host_.handles.IsDisposed(kept));
+}
+
+// Each key pinned to the field, descriptor type and default it has, written out here rather
+// than taken from the filter's own key table: a key read into the wrong field, with the wrong
+// type or default, or written from the wrong field, fails here.
+struct PinnedKey {
+  uint32_t code;      // the key's int32, first character most significant
+  uint32_t type;
+  size_t offset;      // of the field in the 88-byte block
+  double defaultValue;
+};
+const PinnedKey kPinnedKeys[] = {
+    {0x43484E4C, kDescTypeInteger, 4, 1.0},   // CHNL channelMode
+    {0x4452414D, kDescTypeFloat, 8, 100.0},   // DRAM darkAmount
+    {0x44525241, kDescTypeFloat, 16, 5.0},    // DRRA darkRadius
+    {0x44525448, kDescTypeFloat, 24, 0.0},    // DRTH darkThreshold
+    {0x4C49414D, kDescTypeFloat, 32, 100.0},  // LIAM lightAmount
+    {0x4C495241, kDescTypeFloat, 40, 5.0},    // LIRA lightRadius
+    {0x4C495448, kDescTypeFloat, 48, 0.0},    // LITH lightThreshold
+    {0x53484144, kDescTypeFloat, 56, 0.0},    // SHAD shadows
+    {0x4D494453, kDescTypeFloat, 64, 0.0},    // MIDS midtones
+    {0x48494748, kDescTypeFloat, 72, 0.0},    // HIGH highlights
+    {0x4F504341, kDescTypeFloat, 80, 100.0},  // OPCA opacity
+};
+
+double FieldAt(const void* block, const PinnedKey& k) {
+  const auto* bytes = static_cast<const uint8_t*>(block) + k.offset;
+  if (k.type == kDescTypeInteger) {
+    int32_t v;
+    std::memcpy(&v, bytes, 4);
+    return v;
+  }
+  double v;
+  std::memcpy(&v, bytes, 8);
+  return v;
+}
+
+TEST_F(BrellocScripting, EachKeyReachesItsNamedFieldWithItsTypeAndDefault) {
+  static_assert(offsetof(BrelParameters, channelMode) == 4 && offsetof(BrelParameters, opacity) == 80);
+  // A block made the way the first call makes it holds every default in its field.
+  HostFilterRecord fresh = record_;
+  fresh.parameters = nullptr;
+  PluginGlobals g = globals_;
+  g.filterRecord = &fresh;
+  ASSERT_NE(EnsureParameterBlock(&g), nullptr);
+  for (const PinnedKey& k : kPinnedKeys) {
+    EXPECT_EQ(FieldAt(*fresh.parameters, k), k.defaultValue) << CodeOf(k.code);
+  }
+
+  for (size_t n = 0; n < std::size(kPinnedKeys); ++n) {
+    const PinnedKey& k = kPinnedKeys[n];
+    SCOPED_TRACE(CodeOf(k.code));
+    *block_ = defaults_;
+    const double given = k.type == kDescTypeInteger ? 7.0 : 31.25 + double(n);
+    kxhost::DescriptorValue value = given;
+    if (k.type == kDescTypeInteger) value = int32_t(given);
+    Load({{k.code, value}});
+    for (const PinnedKey& other : kPinnedKeys) {
+      EXPECT_EQ(FieldAt(block_, other), &other == &k ? given : other.defaultValue)
+          << "field of " << CodeOf(other.code);
+    }
+    OnFinish(&globals_);
+    const std::optional<Descriptor> d = host_.descriptors.Contents(params_.descriptor);
+    ASSERT_TRUE(d.has_value());
+    ASSERT_EQ(d->size(), std::size(kPinnedKeys));
+    EXPECT_EQ((*d)[n].key, k.code);
+    EXPECT_EQ((*d)[n].type(), k.type);
+    if (k.type == kDescTypeInteger) {
+      EXPECT_EQ(std::get<int32_t>((*d)[n].value), int32_t(given));
+    } else {
+      EXPECT_EQ(std::get<double>((*d)[n].value), given);
+    }
+  }
 }
 
 }  // namespace

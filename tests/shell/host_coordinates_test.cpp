@@ -74,13 +74,20 @@ TEST_P(HostCoordinates, ReadersTakeTheFormInForce) {
   }
 }
 
+// With the 32-bit fields in force the 16-bit ones are not read at all: the readers give the
+// 32-bit values whatever the 16-bit fields hold.
 TEST_P(HostCoordinates, SixteenBitFieldsSignExtend) {
   record_.filterRect = {-1, -1, -1, -1};
   record_.imageSize = {-1, 32767};
-  if (Wide()) return;
-  EXPECT_TRUE(Same(ReadFilterRect(), {-1, -1, -1, -1}));
-  EXPECT_EQ(ReadImageSize().v, -1);
-  EXPECT_EQ(ReadImageSize().h, 32767);
+  if (Wide()) {
+    EXPECT_TRUE(Same(ReadFilterRect(), big_.filterRect32));
+    EXPECT_EQ(ReadImageSize().v, big_.imageSize32.v);
+    EXPECT_EQ(ReadImageSize().h, big_.imageSize32.h);
+  } else {
+    EXPECT_TRUE(Same(ReadFilterRect(), {-1, -1, -1, -1}));
+    EXPECT_EQ(ReadImageSize().v, -1);
+    EXPECT_EQ(ReadImageSize().h, 32767);
+  }
 }
 
 TEST_P(HostCoordinates, WritersStoreIntoTheFormInForceOnly) {

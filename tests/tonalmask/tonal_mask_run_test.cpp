@@ -11,6 +11,7 @@
 #include "platform/prims/memory.h"
 #include "tonalmask/tonal_mask_run.h"
 #include "tonalmask/tonal_mask_strip.h"
+#include "platform/thread_count_scope.h"
 
 namespace {
 
@@ -120,10 +121,9 @@ std::vector<RunCase> RunCases() {
 INSTANTIATE_TEST_SUITE_P(DepthsPlanesHeights, TonalMaskRunMatches, ::testing::ValuesIn(RunCases()));
 
 TEST(TonalMaskRun, ThreadCountNeverChangesTheMask) {
-  const int saved = omp_get_max_threads();
   std::vector<uint8_t> first;
   for (int threads : {1, 2, 3, 8}) {
-    omp_set_num_threads(threads);
+    ThreadCountScope threadCount(threads);
     HostPair p(61, 230, 3, 1);
     TonalMaskSettings s = Defaults();
     s.mode = 5;
@@ -133,13 +133,11 @@ TEST(TonalMaskRun, ThreadCountNeverChangesTheMask) {
     if (first.empty()) first = p.out.Bytes();
     EXPECT_EQ(p.out.Bytes(), first) << threads << " threads";
   }
-  omp_set_num_threads(saved);
 }
 
 TEST(TonalMaskRun, LeavesTheCallingThreadsOpenMpSettingAlone) {
-  const int saved = omp_get_max_threads();
   for (int setting : {3, 7}) {
-    omp_set_num_threads(setting);
+    ThreadCountScope threadCount(setting);
     for (int32_t height : {100, 250}) {
       HostPair p(20, height, 3, 0);
       const TonalMaskSettings s = Defaults();
@@ -147,7 +145,6 @@ TEST(TonalMaskRun, LeavesTheCallingThreadsOpenMpSettingAlone) {
       EXPECT_EQ(omp_get_max_threads(), setting) << height << " rows";
     }
   }
-  omp_set_num_threads(saved);
 }
 
 TEST(TonalMaskRun, EightBitMaskValueJustBelowOneBecomes254) {

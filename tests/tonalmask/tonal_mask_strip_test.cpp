@@ -63,6 +63,15 @@ TEST(TonalChannel, EachModeOnItsStatedColours) {
   }
 }
 
+// The luma and chroma twist holds the numbers it is defined with, rows Y, Cg, Co.
+TEST(TonalChannel, TheYCoCgTwistHoldsItsDefinedNumbers) {
+  const float defined[3][4] = {
+      {0.25f, 0.5f, 0.25f, 0.0f}, {-0.25f, 0.5f, -0.25f, 0.0f}, {0.5f, 0.0f, -0.5f, 0.0f}};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(YCoCgTwist[r][c], defined[r][c]) << r << "," << c;
+  }
+}
+
 TEST(TonalChannel, ModesOutsideTheRangeGiveZero) {
   for (int32_t mode : {12, 100, -1, std::numeric_limits<int32_t>::min()}) {
     KxImage in = Filled(7, 4, 3, [](int c, int x, int y) { return 0.1f * float(c + x + y); });
