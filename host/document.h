@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/large_buffer.h"
+
 namespace kxhost {
 
 class Document {
@@ -52,10 +54,13 @@ class Document {
 
  private:
   // Leaves new samples uninitialised, so that whole planes are set once, in parallel, by the
-  // code that owns their first values rather than first by one thread with zeros.
+  // code that owns their first values rather than first by one thread with zeros; large
+  // planes take huge pages.
   template <class T>
   struct UninitializedAllocator : std::allocator<T> {
     using value_type = T;
+    T* allocate(size_t n) { return static_cast<T*>(AllocateLargeBuffer(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { FreeLargeBuffer(p, n * sizeof(T)); }
     UninitializedAllocator() = default;
     template <class U>
     UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}

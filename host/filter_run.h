@@ -23,6 +23,7 @@
 #include "host/descriptor_host.h"
 #include "host/document.h"
 #include "host/instance.h"
+#include "host/large_buffer.h"
 
 namespace kxhost {
 
@@ -90,7 +91,8 @@ struct RunReport {
 class RowBytes {
  public:
   void Allocate(size_t size) {
-    bytes_ = std::make_unique_for_overwrite<uint8_t[]>(size);
+    bytes_.reset();
+    bytes_ = Bytes(static_cast<uint8_t*>(AllocateLargeBuffer(size)), LargeBufferDeleter{size});
     size_ = size;
   }
   uint8_t* data() { return bytes_.get(); }
@@ -110,7 +112,8 @@ class RowBytes {
   }
 
  private:
-  std::unique_ptr<uint8_t[]> bytes_;
+  using Bytes = std::unique_ptr<uint8_t[], LargeBufferDeleter>;
+  Bytes bytes_;
   size_t size_ = 0;
 };
 
