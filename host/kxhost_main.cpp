@@ -1,5 +1,6 @@
 // kxhost: the test host's command line. Each subcommand is one row of kCommands.
-#include <cerrno>
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,10 +19,23 @@
 #include "host/instance.h"
 #include "host/plugin.h"
 #include "host/plugin_scan.h"
+#include "host/plugin_settings.h"
 
 namespace {
 
-// kxhost info PLUGIN.8bf: what the host reads from the file without running the plug-in.
+std::string ValueText(const kxhost::DescriptorValue& value) {
+  if (const auto* i = std::get_if<int32_t>(&value)) return std::to_string(*i);
+  if (const auto* b = std::get_if<bool>(&value)) return *b ? "true" : "false";
+  if (const auto* d = std::get_if<double>(&value)) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, *d).ptr;
+    return std::string(text, end);
+  }
+  return std::to_string(std::get<kxhost::DescriptorObject>(value).bytes.size()) + " bytes";
+}
+
+// kxhost info PLUGIN.8bf: what the host reads from the file, then the settings the plug-in
+// records (for which it is loaded and sent the parameters and finish selectors).
 int RunInfo(int argc, char** argv) {
   if (argc != 1) {
     std::fprintf(stderr, "usage: kxhost info PLUGIN.8bf\n");
@@ -33,6 +47,16 @@ int RunInfo(int argc, char** argv) {
     std::fprintf(stderr, "kxhost: %s\n", error.c_str());
     return 1;
   }
+  kxhost::Host host;
+  kxhost::Plugin plugin(scan.path, scan.entryPoint);
+  std::string keysError;
+  const std::optional<std::vector<kxhost::SettingKey>> keys =
+      kxhost::LearnSettingKeys(host, plugin, scan, &keysError);
+  auto recorded = [&](uint32_t key) {
+    return keys && std::any_of(keys->begin(), keys->end(),
+                               [key](const kxhost::SettingKey& k) { return k.key == key; });
+  };
+
   std::printf("file:          %s\n", scan.path.c_str());
   std::printf("kind:          %s (filter)\n", kxhost::CodeText(scan.kind).c_str());
   std::printf("name:          %s\n", scan.name.c_str());
@@ -45,6 +69,11 @@ int RunInfo(int argc, char** argv) {
                 scan.terminologyId, scan.terminology.size(),
                 kxhost::CodeText(scan.terminologyClass).c_str(), kxhost::CodeText(scan.terminologyEvent).c_str(),
                 scan.terminologyScope.c_str());
+    for (const kxhost::TerminologyParameter& p : kxhost::DeclaredParameters(scan)) {
+      std::printf("  parameter    %s  %-8s %s%s\n", kxhost::CodeText(p.key).c_str(),
+                  kxhost::SettingTypeName(p.type).c_str(), p.name.c_str(),
+                  recorded(p.key) ? "" : " (not among the settings it records)");
+    }
   }
   if (scan.hasModes) std::printf("modes:         %s\n", kxhost::ImageModesText(scan.modes).c_str());
   std::printf("enable rule:   %s\n", scan.enableRule.empty() ? "(none)" : scan.enableRule.c_str());
@@ -55,6 +84,19 @@ int RunInfo(int argc, char** argv) {
     const kxhost::FilterCaseEntry& c = scan.filterCases[i];
     std::printf("  %zu %-40s input %u, output %u, flags 0x%02X\n", i + 1,
                 kxhost::FilterCaseName(int(i)), c.inputHandling, c.outputHandling, c.flags);
+  }
+
+  if (!keys) {
+    std::printf("settings:      none learned: %s\n", keysError.c_str());
+    return 0;
+  }
+  std::printf("settings:      %zu, as the plug-in records them; kxhost run takes them as KEY=VALUE\n",
+              keys->size());
+  for (const kxhost::SettingKey& k : *keys) {
+    std::printf("  %s  %-8s default %s", kxhost::CodeText(k.key).c_str(),
+                kxhost::SettingTypeName(k.type).c_str(), ValueText(k.recorded).c_str());
+    if (!k.name.empty()) std::printf("  %s", k.name.c_str());
+    std::printf("\n");
   }
   return 0;
 }
@@ -89,41 +131,6 @@ const char* SelectorName(int16_t selector) {
   return selector >= 0 && selector <= 5 ? kNames[selector] : "unknown";
 }
 
-// KEY=VALUE as a recorded action holds it: true or false is a boolean, a value with a decimal
-// point a float, any other an integer. False with a message when the text is none of these.
-bool ParseSetting(const std::string& text, kxhost::DescriptorItem* item, std::string* error) {
-  const size_t eq = text.find('=');
-  const std::string key = text.substr(0, eq);
-  if (eq != 4 || key.find_first_of(" =") != std::string::npos) {
-    *error = "setting '" + text + "' is not KEY=VALUE with a four-character key";
-    return false;
-  }
-  const char code[5] = {key[0], key[1], key[2], key[3], 0};
-  item->key = HostFourCC(code);
-  const std::string value = text.substr(eq + 1);
-  const char* begin = value.c_str();
-  char* end = nullptr;
-  errno = 0;
-  if (value == "true" || value == "false") {
-    item->value = value == "true";
-  } else if (value.find('.') != std::string::npos) {
-    const double d = std::strtod(begin, &end);
-    if (end == begin || *end != 0) {
-      *error = "setting " + key + ": '" + value + "' is not a number";
-      return false;
-    }
-    item->value = d;
-  } else {
-    const long long n = std::strtoll(begin, &end, 10);
-    if (end == begin || *end != 0 || errno == ERANGE || n < INT32_MIN || n > INT32_MAX) {
-      *error = "setting " + key + ": '" + value + "' is not a 32-bit integer";
-      return false;
-    }
-    item->value = int32_t(n);
-  }
-  return true;
-}
-
 std::string FileName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -153,17 +160,35 @@ int RunFilter(int argc, char** argv) {
   // cases have bit 0 set), so they start as the host's pattern.
   options.outFromDocument = false;
   std::string error;
+  std::vector<kxhost::SettingText> settings;
   for (int i = 3; i < argc; ++i) {
-    kxhost::DescriptorItem item;
-    if (!ParseSetting(argv[i], &item, &error)) {
+    kxhost::SettingText setting;
+    if (!kxhost::SplitSetting(argv[i], &setting, &error)) {
       std::fprintf(stderr, "kxhost: %s\n", error.c_str());
       return 2;
     }
-    options.settings.push_back(item);
+    settings.push_back(setting);
   }
 
   kxhost::PluginScan scan;
   if (!kxhost::ScanPlugin(pluginPath, &scan, &error)) return Fail(error);
+  kxhost::Host host;
+  kxhost::Plugin plugin(pluginPath, scan.entryPoint);
+
+  // Every setting is checked against the keys the plug-in records before the input is read.
+  if (!settings.empty()) {
+    const std::optional<std::vector<kxhost::SettingKey>> keys =
+        kxhost::LearnSettingKeys(host, plugin, scan, &error);
+    if (!keys) return Fail("cannot learn the settings " + scan.name + " takes: " + error);
+    for (const kxhost::SettingText& setting : settings) {
+      kxhost::DescriptorItem item;
+      if (!kxhost::CheckSetting(setting, *keys, &item, &error)) {
+        std::fprintf(stderr, "kxhost: %s\n", error.c_str());
+        return 2;
+      }
+      options.settings.push_back(item);
+    }
+  }
 
   auto clock = std::chrono::steady_clock::now();
   std::optional<kxhost::Document> document;
@@ -182,8 +207,6 @@ int RunFilter(int argc, char** argv) {
                 kxhost::ImageModeName(mode) + " document: " + enabled.message);
 
   clock = std::chrono::steady_clock::now();
-  kxhost::Host host;
-  kxhost::Plugin plugin(pluginPath, scan.entryPoint);
   kxhost::Instance instance(host, plugin);
   kxhost::RunReport report;
   {
@@ -211,14 +234,14 @@ int RunFilter(int argc, char** argv) {
   if (!written) return Fail(error);
   const double writeMs = Milliseconds(clock);
 
-  std::string settings;
-  for (int i = 3; i < argc; ++i) settings += std::string(" ") + argv[i];
+  std::string settingsText;
+  for (int i = 3; i < argc; ++i) settingsText += std::string(" ") + argv[i];
   std::printf("%s (%s) on %s, %d x %d %s %d-bit %s%s: read %.1f ms, run %.1f ms, write %.1f ms"
               " -> %s%s\n",
               scan.name.c_str(), FileName(pluginPath).c_str(), FileName(inPath).c_str(),
               document->width(), document->height(), ChannelsName(document->planes()),
               document->depth(),
-              kxhost::ImageFormatName(format), settings.c_str(), readMs, runMs, writeMs,
+              kxhost::ImageFormatName(format), settingsText.c_str(), readMs, runMs, writeMs,
               outPath.c_str(), toMask ? " (layer mask)" : "");
   return 0;
 }

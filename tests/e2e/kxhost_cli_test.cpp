@@ -248,7 +248,14 @@ const std::vector<FailCase> kFailCases = {
      "result -1"},
     {"missing_input", &kBrelloc, Input::kPng8, "/nonexistent/in.png", {}, 1, "cannot open"},
     {"not_a_plugin", &kSample, Input::kPng8, nullptr, {}, 1, "kxhost:"},
-    {"bad_setting", &kBrelloc, Input::kPng8, nullptr, {"DRAM=much"}, 2, "not a 32-bit integer"},
+    {"bad_setting", &kBrelloc, Input::kPng8, nullptr, {"DRAM=much"}, 2, "'much' is not a number"},
+    // A mistyped key or a value of another type stops the run before the input is read.
+    {"unknown_key", &kBrelloc, Input::kPng8, "/nonexistent/in.png", {"DRAN=300.0"}, 2,
+     "DRAN is not a key"},
+    {"wrong_type", &kBrelloc, Input::kPng8, "/nonexistent/in.png", {"CHNL=true"}, 2,
+     "CHNL takes an integer, and 'true' is a boolean"},
+    {"key_of_the_other_filter", &kOmbrivane, Input::kPng8, nullptr, {"DRAM=1.0"}, 2,
+     "DRAM is not a key"},
     {"bad_key", &kBrelloc, Input::kPng8, nullptr, {"DARKAMOUNT=1.0"}, 2, "four-character key"},
     {"format_other_than_input", &kBrelloc, Input::kTiff16, nullptr, {}, 1, "like the input"},
 };
@@ -257,6 +264,71 @@ INSTANTIATE_TEST_SUITE_P(, KxhostRunFailure, testing::ValuesIn(kFailCases),
                          [](const testing::TestParamInfo<FailCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The refusal of an unknown key names every key the filter takes, with its type.
+TEST(KxhostRunSettings, AnUnknownKeyIsRefusedWithTheKeysTheFilterTakes) {
+  const std::string out = Dir() + "/unknown_key.png";
+  const Outcome outcome = RunKxhost({"run", kBrelloc, kSample, out, "DRAM=150.0", "DRAN=300.0"});
+  EXPECT_EQ(outcome.exitCode, 2) << outcome.output;
+  EXPECT_NE(outcome.output.find("CHNL (integer), DRAM (float), DRRA (float), DRTH (float), "
+                                "LIAM (float), LIRA (float), LITH (float), SHAD (float), "
+                                "MIDS (float), HIGH (float), OPCA (float)"),
+            std::string::npos)
+      << outcome.output;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// An integer given for a float key is that float: both spellings give the same file.
+TEST(KxhostRunSettings, AnIntegerForAFloatKeyIsTakenAsThatFloat) {
+  const struct {
+    const std::string* plugin;
+    const char* asInteger;
+    const char* asFloat;
+  } cases[] = {{&kBrelloc, "DRAM=250", "DRAM=250.0"}, {&kOmbrivane, "CENR=96", "CENR=96.0"}};
+  for (const auto& c : cases) {
+    const std::string a = Dir() + "/as_integer.png", b = Dir() + "/as_float.png";
+    const Outcome first = RunKxhost({"run", *c.plugin, kSample, a, c.asInteger});
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const Outcome second = RunKxhost({"run", *c.plugin, kSample, b, c.asFloat});
+    ASSERT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_TRUE(Load(a).samples == Load(b).samples) << c.asInteger;
+  }
+}
+
+// kxhost info lists the settings each filter records, in its order with their types, after
+// the parameters its terminology declares.
+TEST(KxhostInfo, ListsEverySettingOfTheFilterInOrder) {
+  const struct {
+    const std::string* plugin;
+    std::vector<std::string> lines;  // in the order they must appear
+  } cases[] = {
+      {&kBrelloc,
+       {"  parameter    Hrzn  integer  Horizontal (not among the settings it records)",
+        "  parameter    Vrtc  integer  Vertical (not among the settings it records)",
+        "  parameter    Intn  float    Intensity (not among the settings it records)",
+        "settings:      11, as the plug-in records them; kxhost run takes them as KEY=VALUE",
+        "  CHNL  integer  default 1", "  DRAM  float    default 100", "  DRRA  float    default 5",
+        "  DRTH  float    default 0", "  LIAM  float    default 100", "  LIRA  float    default 5",
+        "  LITH  float    default 0", "  SHAD  float    default 0", "  MIDS  float    default 0",
+        "  HIGH  float    default 0", "  OPCA  float    default 100"}},
+      {&kOmbrivane,
+       {"settings:      8, as the plug-in records them; kxhost run takes them as KEY=VALUE",
+        "  CENR  float    default 128", "  LEVL  float    default 0",
+        "  GAIN  float    default 75", "  RADI  float    default 10", "  FERA  float    default 0",
+        "  MARA  float    default 0", "  MASK  integer  default 1", "  AUTO  boolean  default false"}},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = RunKxhost({"info", *c.plugin});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t found = outcome.output.find(line + "\n", at);
+      ASSERT_NE(found, std::string::npos) << "'" << line << "' after byte " << at << " of\n"
+                                          << outcome.output;
+      at = found + line.size();
+    }
+  }
+}
 
 }  // namespace
 }  // namespace kxhost
