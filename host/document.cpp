@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/host_threads.h"
+
 namespace kxhost {
 
 Document::Document(int32_t width, int32_t height, int32_t depth, int32_t planes)
@@ -17,7 +19,7 @@ Document::Document(int32_t width, int32_t height, int32_t depth, int32_t planes)
     Plane& plane = data_[size_t(p)];
     plane.resize(PlaneSize());
     const size_t rowBytes = size_t(width_) * size_t(sampleBytes());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(HostLoopThreads(int64_t(width_) * height_))
     for (int32_t y = 0; y < height_; ++y)
       std::memset(plane.data() + size_t(y) * rowBytes, 0, rowBytes);
   }

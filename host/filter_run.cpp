@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "host/host_threads.h"
+
 namespace kxhost {
 
 namespace {
@@ -39,6 +41,14 @@ HostRect16 Low16(const HostRect& r) {
 
 HostRect Widen(const HostRect16& r) { return {r.top, r.left, r.bottom, r.right}; }
 
+// The team that fills, delivers and commits one set of rows: the same for all three, so that
+// each row stays with the thread that touched its pages first.
+int RowsThreads(const HostRows& rows) {
+  const HostRect& r = rows.rect;
+  return HostLoopThreads(int64_t(r.bottom - r.top) * (r.right - r.left) *
+                         (rows.hiPlane - rows.loPlane + 1));
+}
+
 // Moves one rectangle of planes lo..hi between the document and interleaved rows. T is the
 // sample type; toRows picks the direction.
 template <class T>
@@ -49,9 +59,10 @@ void Transfer(Document& doc, HostRows& rows, bool toRows) {
   std::vector<T*> planes(static_cast<size_t>(n));
   for (int p = 0; p < n; ++p)
     planes[size_t(p)] = reinterpret_cast<T*>(doc.PlaneBytes(rows.loPlane + p));
-  // Whole photographs pass through here twice a run: the rows are shared among the threads,
-  // which nothing in the loop can throw out of.
-#pragma omp parallel for schedule(static)
+  // Whole photographs pass through here twice a run: the rows are shared among as many
+  // threads as they repay, which nothing in the loop can throw out of.
+  const int threads = RowsThreads(rows);
+#pragma omp parallel for schedule(static) num_threads(threads)
   for (int32_t y = r.top; y < r.bottom; ++y) {
     T* row = reinterpret_cast<T*>(rows.bytes.data() + size_t(y - r.top) * size_t(rows.rowBytes));
     const size_t at = size_t(y) * size_t(doc.width()) + size_t(r.left);
@@ -73,7 +84,8 @@ void FillRows(HostRows& rows, bool payloadFromDocument, uint8_t payloadByte, uin
   const int64_t height = rows.rect.bottom - rows.rect.top;
   const size_t payload = size_t(rows.payload);
   const size_t padding = size_t(rows.rowBytes) - payload;
-#pragma omp parallel for schedule(static)
+  const int threads = RowsThreads(rows);
+#pragma omp parallel for schedule(static) num_threads(threads)
   for (int64_t y = 0; y < height; ++y) {
     uint8_t* row = rows.bytes.data() + size_t(y) * size_t(rows.rowBytes);
     if (!payloadFromDocument) std::memset(row, payloadByte, payload);

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "host/document.h"
+#include "host/host_threads.h"
 
 namespace kxhost {
 
@@ -118,10 +119,8 @@ class ImageSource : public RowSource {
 
 // Between a document's planes and the file's interleaved rows, a band of rows at a time, so
 // that the codec's rows are converted while they are still in the cache. The codec is serial;
-// the conversion of a band is shared among threads once the band is large enough to pay for
-// waking them.
+// the conversion of a band takes as many threads as its samples repay.
 constexpr int32_t kBandRows = 64;
-constexpr size_t kParallelBandSamples = size_t(1) << 16;
 
 // One sample from the file's values to the document's, or back.
 template <typename T>
@@ -140,7 +139,7 @@ T ToFile(T v) {
 template <typename T, int N>
 void ConvertBand(uint8_t* band, size_t rowBytes, const std::array<uint8_t*, 4>& planeBytes,
                  size_t width, int32_t y0, int32_t rows, bool toPlanes) {
-#pragma omp parallel for schedule(static) if (size_t(rows) * width * N >= kParallelBandSamples)
+#pragma omp parallel for schedule(static) num_threads(HostLoopThreads(int64_t(rows) * int64_t(width) * N))
   for (int32_t r = 0; r < rows; ++r) {
     T* row = reinterpret_cast<T*>(band + size_t(r) * rowBytes);
     const size_t at = size_t(y0 + r) * width;

@@ -13,6 +13,7 @@
 #include "host/document.h"
 #include "host/filter_run.h"
 #include "host/host.h"
+#include "host/host_threads.h"
 #ifndef _WIN32
 #include "host/image_io.h"
 #endif
@@ -236,13 +237,14 @@ int RunFilter(int argc, char** argv) {
 
   std::string settingsText;
   for (int i = 3; i < argc; ++i) settingsText += std::string(" ") + argv[i];
+  const int hostThreads = kxhost::WidestHostLoop();
   std::printf("%s (%s) on %s, %d x %d %s %d-bit %s%s: read %.1f ms, run %.1f ms, write %.1f ms"
-              " -> %s%s\n",
+              " (host's own loops on up to %d thread%s) -> %s%s\n",
               scan.name.c_str(), FileName(pluginPath).c_str(), FileName(inPath).c_str(),
               document->width(), document->height(), ChannelsName(document->planes()),
               document->depth(),
               kxhost::ImageFormatName(format), settingsText.c_str(), readMs, runMs, writeMs,
-              outPath.c_str(), toMask ? " (layer mask)" : "");
+              hostThreads, hostThreads == 1 ? "" : "s", outPath.c_str(), toMask ? " (layer mask)" : "");
   return 0;
 }
 

@@ -49,8 +49,9 @@ struct Outcome {
   std::string output;  // stdout and stderr together
 };
 
-Outcome RunKxhost(const std::vector<std::string>& args) {
-  std::string command = "'" + kKxhost + "'";
+// env: variable settings put before the command, e.g. "OMP_NUM_THREADS=8".
+Outcome RunKxhost(const std::vector<std::string>& args, const std::string& env = "") {
+  std::string command = (env.empty() ? "" : env + " ") + "'" + kKxhost + "'";
   for (const std::string& a : args) command += " '" + a + "'";
   command += " 2>&1";
   Outcome outcome;
@@ -292,6 +293,27 @@ TEST(KxhostRunSettings, AnIntegerForAFloatKeyIsTakenAsThatFloat) {
     const Outcome second = RunKxhost({"run", *c.plugin, kSample, b, c.asFloat});
     ASSERT_EQ(second.exitCode, 0) << second.output;
     EXPECT_TRUE(Load(a).samples == Load(b).samples) << c.asInteger;
+  }
+}
+
+// The host's own loops (file conversion, row delivery and commit, fills) take as many threads
+// as their work repays: the sample photograph's run on the calling thread alone even when
+// eight are offered, while a photograph of a million pixels takes all eight.
+TEST(KxhostRunThreads, SmallFilesAreConvertedOnOneThread) {
+  const std::string big = Dir() + "/million.tif";
+  Image image(1024, 1024, 3, 8);
+  for (size_t i = 0; i < image.samples.size(); ++i) image.samples[i] = uint8_t(i * 7 % 251);
+  std::string error;
+  ASSERT_TRUE(WriteImage(big, image, ImageFileFormat::kTiff, &error)) << error;
+  const struct {
+    std::string in, out;
+    const char* expected;
+  } cases[] = {{kSample, Dir() + "/threads_small.png", "(host's own loops on up to 1 thread)"},
+               {big, Dir() + "/threads_big.tif", "(host's own loops on up to 8 threads)"}};
+  for (const auto& c : cases) {
+    const Outcome outcome = RunKxhost({"run", kBrelloc, c.in, c.out}, "OMP_NUM_THREADS=8");
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.expected), std::string::npos) << outcome.output;
   }
 }
 
