@@ -19,8 +19,12 @@ function(kx_add_plugin name)
     target_sources(${name} PRIVATE $<TARGET_OBJECTS:kx_resources_${ARG_RESOURCES}>)
     target_link_options(${name} PRIVATE
       "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map"
-      "-Wl,--no-undefined"
       "-Wl,--exclude-libs,ALL")
+    # In the fuzz build the sanitizers' and libFuzzer's hooks come from the program that loads
+    # the plug-in, so only the other builds insist that every symbol is resolved.
+    if(NOT KX_BUILD_FUZZ)
+      target_link_options(${name} PRIVATE "-Wl,--no-undefined")
+    endif()
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map")
   endif()
 endfunction()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# deps.sh [windows]: installs the Debian packages that building, testing and the demo need;
+# deps.sh [windows]: installs the Debian packages that building, testing, fuzzing (clang with
+# its OpenMP runtime and libFuzzer) and the demo need;
 # with "windows", also the cross compiler and wine for the Windows build and its tests.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libtiff-dev libpng-dev)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev libtiff-dev libpng-dev
+          clang libomp-14-dev libclang-rt-14-dev)
 if [ "${1:-}" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine)
 fi

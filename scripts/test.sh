@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, builds, and runs every test, then runs the
 # unit and end-to-end tests again under AddressSanitizer, LeakSanitizer and UBSan, then
-# cross-builds the Windows products and runs their tests under wine. The Windows tests compare
-# the Windows libraries' results with those the Linux tests left in build/cross_system, so
-# they come after the Linux suite.
+# cross-builds the Windows products and runs their tests under wine, then runs every fuzz target
+# for 60 seconds. The Windows tests compare the Windows libraries' results with those the Linux
+# tests left in build/cross_system, so they come after the Linux suite.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -21,3 +21,5 @@ bash scripts/build-windows.sh build-win -DKX_CROSS_SYSTEM_DIR="$root/build/cross
 # passed; a second run tells that apart from a failure, which fails both times.
 KX_REQUIRE_CROSS_SYSTEM=1 ctest --test-dir build-win --output-on-failure -j "$jobs" \
   --repeat until-pass:2
+
+bash scripts/fuzz.sh build-fuzz 60

@@ -12,17 +12,31 @@ namespace sse2 {
 #undef KX_SIMD_BYTES
 }  // namespace sse2
 
+// Clang (the fuzz build) takes the target as an attribute on every function in between.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace avx2 {
 #define KX_SIMD_BYTES 32
 #include KX_SIMD_KERNELS
 #undef KX_SIMD_BYTES
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))), \
+                             apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512bw,avx512vl")
+#endif
 // GCC 12 takes the gathers' deliberately undefined pass-through operand for a fault.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -32,4 +46,8 @@ namespace avx512 {
 #undef KX_SIMD_BYTES
 }  // namespace avx512
 #pragma GCC diagnostic pop
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
