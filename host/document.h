@@ -55,7 +55,7 @@ class Document {
  private:
   // Leaves new samples uninitialised, so that whole planes are set once, in parallel, by the
   // code that owns their first values rather than first by one thread with zeros; large
-  // planes take huge pages.
+  // planes are mapped on their own (large_buffer.h).
   template <class T>
   struct UninitializedAllocator : std::allocator<T> {
     using value_type = T;

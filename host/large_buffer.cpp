@@ -35,9 +35,6 @@ void* AllocateLargeBuffer(size_t bytes) {
     if (base > start) munmap(start, size_t(base - start));
     const size_t tail = size_t(start + span - (base + bytes));
     if (tail > 0) munmap(base + bytes, tail);
-#ifdef MADV_HUGEPAGE
-    madvise(base, bytes, MADV_HUGEPAGE);  // advice only
-#endif
     return base;
   }
 #endif

@@ -1,7 +1,6 @@
 // Memory for the host's photographs (document planes, delivered rows): large blocks are
-// mapped on their own with huge pages requested where the system offers them, so that the
-// first write of a 100-megapixel document does not take a fault for every 4 KiB. Contents are
-// left uninitialised; callers write every byte they read.
+// mapped on their own, 2 MiB-aligned, and go straight back to the system when freed.
+// Contents are left uninitialised; callers write every byte they read.
 #pragma once
 
 #include <cstddef>

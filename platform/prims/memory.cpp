@@ -55,9 +55,10 @@ void FreeHeapBlock(void* p) {
 #endif
 }
 
-// Planes of a large image are mapped on their own, in huge pages where the system grants
-// them on request: a fresh 4 KiB page costs a fault and a clear each, and a run touches
-// hundreds of megabytes. A block released while a run is open waits in the run's pool for the
+// Planes of a large image are mapped on their own, 2 MiB-aligned: a fresh page costs a fault
+// and a clear, and a run touches hundreds of megabytes. Huge pages are not requested: where
+// freed huge pages go back to a hypervisor, a process's first ones cost far more than the
+// faults they save. A block released while a run is open waits in the run's pool for the
 // next plane of about its size, so the run's later planes find their pages already present;
 // the pool is emptied when the last run closes, and the editor's process keeps nothing.
 constexpr int64_t kHugePage = int64_t(1) << 21;
@@ -65,7 +66,6 @@ constexpr int64_t kLargeBlock = kHugePage;
 constexpr int64_t kPage = 4096;
 
 #if defined(__linux__)
-// Huge pages cover only whole aligned 2 MiB ranges, so the block starts on one.
 void* SystemMap(int64_t bytes) {
   const int64_t span = bytes + kHugePage;
   void* raw = mmap(nullptr, size_t(span), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -76,9 +76,6 @@ void* SystemMap(int64_t bytes) {
   char* const end = base + bytes;
   char* const spanEnd = start + span;
   if (spanEnd > end) munmap(end, size_t(spanEnd - end));
-#ifdef MADV_HUGEPAGE
-  madvise(base, size_t(bytes), MADV_HUGEPAGE);  // advice only: without it, small pages serve
-#endif
   return base;
 }
 void SystemUnmap(void* p, int64_t bytes) { munmap(p, size_t(bytes)); }
