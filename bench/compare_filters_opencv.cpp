@@ -16,26 +16,13 @@
 #include <vector>
 
 #include "bench/bench_planes.h"
+#include "bench/opencv_compare.h"
 #include "image/convolution_kernel.h"
 
 namespace {
 
 constexpr int kThreads = 8;
 constexpr int kRounds = 10;
-
-double Milliseconds(const std::function<void()>& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-float MaxDifference(const KxImage& ours, const cv::Mat& theirs) {
-  float worst = 0.0f;
-  for (int y = 0; y < ours.height; ++y)
-    for (int x = 0; x < ours.width; ++x)
-      worst = std::max(worst, std::fabs(ours.Row(0, y)[x] - theirs.at<float>(y, x)));
-  return worst;
-}
 
 }  // namespace
 

@@ -120,7 +120,7 @@ struct VersionCase {
 TEST_F(HostIdentification, TheFileVersionGivesMajorMinorAndFix) {
   const VersionCase cases[] = {
       {"15.0", 15, 0, 0},  {"5.5", 5, 5, 0},   {"8.01", 8, 0, 1}, {"15.25", 15, 2, 5},
-      {"15.0.0.0", 0, 0, 0},  // the whole part 15.0.0 is not an integer
+      {"15.0.0.0", 0, 0, 0},  // the integer portion 15.0.0 is not an integer
       {"7.10", 7, 1, 0},   {"7.9", 7, 9, 0},   {"12", 12, 0, 0},  {"3,5", 3, 5, 0},
       {"v15.2", 0, 2, 0},  {"", 0, 0, 0},
   };
