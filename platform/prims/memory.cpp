@@ -13,7 +13,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/prims/parallel.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -110,7 +109,6 @@ class LargeBlocks {
       SystemUnmap(p, need);
       return nullptr;
     }
-    FirstTouch(static_cast<char*>(p), need);
     return p;
   }
 
@@ -169,17 +167,6 @@ class LargeBlocks {
       sizes_.erase(m.base);
     }
     pool_.clear();
-  }
-
-  // Rows are cut among the threads the way the primitives cut them, so each thread faults in
-  // the pages it is about to fill, all at once rather than one thread after another. Inside a
-  // parallel region the calling thread is the one that will use the block.
-  static void FirstTouch(char* base, int64_t bytes) {
-    const int64_t chunks = (bytes + kHugePage - 1) / kHugePage;
-    kx::ParallelFor(chunks, [&](int64_t c) {
-      char* const end = base + std::min(bytes, (c + 1) * kHugePage);
-      for (volatile char* p = base + c * kHugePage; p < end; p += kPage) *p = 0;
-    });
   }
 
   std::mutex mutex_;
