@@ -13,6 +13,10 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// The common-dialog header makes FindText a name for its own find dialog (FindTextA), which
+// would silently rename the shell's text search in every file that sees <windows.h>: those
+// files would then call a function that nothing defines.
+#undef FindText
 #else
 
 #define WINAPI
