@@ -51,6 +51,15 @@
 #define KX_HOST_TABLE_KEY "040704E4"
 #define KX_HOST_EXPECT {nullptr, 0, 0, 0, 3, 10, "8BIM", 0u, "PrMr"}
 
+#elif defined(KX_HOST_CASE_NO_TRANSLATION)
+// No translation at all: the string table is looked for under US English and code page 0.
+#define KX_HOST_INTERNAL_NAME "CorelDrw"
+#define KX_HOST_FILE_VERSION "5.5"
+#define KX_HOST_FILE_OS 0x40000L
+#define KX_HOST_NO_TRANSLATION
+#define KX_HOST_TABLE_KEY "04090000"
+#define KX_HOST_EXPECT {"Cdrw", 5, 5, 0, 3, 10, "Cdrw", 0x0550000Au, "Mprn"}
+
 #else
 #error "define one KX_HOST_CASE_<NAME>"
 #endif
