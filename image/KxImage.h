@@ -254,6 +254,9 @@ class KxImage {
   // R, G, B in 0..1 to L* (0..100), a*, b* (sRGB, D65).
   void RgbToLab(const KxImage& s);
   void RgbToLab();
+  // The same through the caller's interleaved three-channel work image of at least this
+  // image's size (row step in bytes), so that nothing is allocated.
+  void RgbToLab(const KxImage& s, float* work, int32_t workStep);
   // CIE94-type difference of the L*a*b* image to one colour, weights (hue, chroma, lightness),
   // into plane 0 (an empty destination gets one plane). In place, planes 1 and 2 keep a*, b*.
   void ColourDistanceCie94(const KxImage& lab, const float reference[3], const float weights[3]);

@@ -55,11 +55,16 @@ void KxImage::RgbToLab(const KxImage& s) {
   // has exactly that size.
   int32_t step = 0;
   const WorkPlane work = TakeWorkPlaneC3(width, height, &step);
+  RgbToLab(s, work.get(), step);
+}
+
+void KxImage::RgbToLab(const KxImage& s, float* work, int32_t workStep) {
+  if (channels < 3 || s.channels < 3) return;
   const float* const in[3] = {s.planes[0], s.planes[1], s.planes[2]};
   float* const out[3] = {planes[0], planes[1], planes[2]};
-  MergeP3C3_32f(in, s.steps[0], work.get(), step, Size());
-  RGBToLab32f_C3R(work.get(), step, work.get(), step, Size());
-  SplitC3P3_32f(work.get(), step, out, steps[0], Size());
+  MergeP3C3_32f(in, s.steps[0], work, workStep, Size());
+  RGBToLab32f_C3R(work, workStep, work, workStep, Size());
+  SplitC3P3_32f(work, workStep, out, steps[0], Size());
 }
 
 void KxImage::RgbToLab() { RgbToLab(*this); }

@@ -1,27 +1,22 @@
 #include "tonalmask/tonal_mask_run.h"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
 
 #include "image/strip_geometry.h"
-#include "image/whole_image_transfer.h"
 #include "platform/prims/init.h"
 #include "platform/prims/memory.h"
 #include "platform/prims/parallel.h"
 #include "tonalmask/tonal_mask_strip.h"
 
 namespace {
-
-// The host depth's full scale; 32-bit data is used as delivered.
-float FullScaleOf(int32_t depthCode) {
-  switch (depthCode) {
-    case kHostDepth8u: return 255.0f;
-    case kHostDepth16u: return 32768.0f;
-    case kHostDepth32f: return 1.0f;
-    default: return 0.0f;
-  }
-}
 
 constexpr int32_t kMaxStrips = 4;
 
@@ -33,6 +28,172 @@ TonalRange CombinedRange(const std::array<TonalRange, kMaxStrips>& ranges, int32
     if (ranges[k].hi > r.hi) r.hi = ranges[k].hi;
   }
   return r;
+}
+
+// ---- What one mask computation works on.
+
+struct MaskJob {
+  // Colour values from the host's input rows and the mask into its output rows; without a
+  // host, from `input` into `mask`.
+  const HostBufferDesc* host;
+  KxImage* input;
+  // The whole mask, which the stretch and the blur need; null when a host run needs neither,
+  // and then no block's mask outlives the block.
+  KxImage* mask;
+  const KxImage* lut;
+  int32_t mode;
+  uint8_t autoLevels;
+  float blurSigma;
+  int32_t width, height, channels;
+
+  bool Blurs() const { return blurSigma > 0.0f; }  // NaN counts as no blur
+};
+
+// One block of rows of one strip, its rows counted from the image's top.
+struct RowBlock {
+  int32_t strip;
+  int32_t top;
+  int32_t rows;
+};
+
+// The strips as every strip routine cuts them, each cut into blocks of rows from its top;
+// strip 0's blocks first.
+std::vector<RowBlock> BlocksOf(int32_t width, int32_t height) {
+  const StripGeometry g = StripGeometry::For(height);
+  const int32_t blockRows = TonalBlockRows(width);
+  std::vector<RowBlock> blocks;
+  for (int32_t k = 0; k < g.stripCount; ++k) {
+    const int32_t top = g.FirstRow(k), rows = g.RowsOf(k, height);
+    for (int32_t y = 0; y < rows; y += blockRows) blocks.push_back({k, top + y, std::min(blockRows, rows - y)});
+  }
+  return blocks;
+}
+
+// What a thread lends to every block it computes, made for blocks of up to `rows` rows.
+struct BlockWork {
+  BlockWork(const MaskJob& job, int32_t rows)
+      : derive(job.mode, job.channels, job.width, rows) {
+    if (job.host) {
+      input.Allocate(job.width, rows, job.channels);
+      hostRows = std::make_unique<HostTempPlanes>(job.host->depthCode, job.channels, job.width, rows);
+    }
+    if (!job.mask) mask.Allocate(job.width, rows, 1);
+  }
+  TonalScratch derive;
+  KxImage input;  // the block's colour values, when they come from the host
+  KxImage mask;   // the block's mask rows, when the mask is not kept whole
+  std::unique_ptr<HostTempPlanes> hostRows;
+};
+
+// The threads of one computation, each with its own BlockWork. All of it is taken before any
+// block runs, so that a lack of memory ends the run before it has written a host row.
+class BlockTeam {
+ public:
+  BlockTeam(const MaskJob& job, const std::vector<RowBlock>& blocks) : blocks_(blocks) {
+    int32_t rows = 0;
+    for (const RowBlock& b : blocks) rows = std::max(rows, b.rows);
+    const int64_t threads = omp_in_parallel() ? 1 : omp_get_max_threads();
+    const int64_t count = std::max<int64_t>(1, std::min<int64_t>(threads, int64_t(blocks.size())));
+    for (int64_t t = 0; t < count; ++t) works_.push_back(std::make_unique<BlockWork>(job, rows));
+  }
+
+  // work(index, block, blockWork) for every block; consecutive blocks go to the same thread.
+  template <class Work>
+  void Run(Work&& work) {
+    const int64_t n = int64_t(blocks_.size());
+    kx::ParallelRegion(
+        [&](int index, int count) {
+          BlockWork& w = *works_[size_t(index)];
+          for (int64_t i = n * index / count; i < n * (index + 1) / count; ++i) work(i, blocks_[size_t(i)], w);
+        },
+        int(works_.size()));
+  }
+
+ private:
+  const std::vector<RowBlock>& blocks_;
+  std::vector<std::unique_ptr<BlockWork>> works_;
+};
+
+// ---- The steps at the ends of a block.
+
+// The block's colour values in 0..1 (32-bit data as delivered): rows of the input image, or
+// the host's rows imported into the thread's planes and divided by the full scale.
+KxImage BlockInput(const MaskJob& job, const RowBlock& b, BlockWork& w) {
+  if (!job.host) return job.input->RegionView(0, b.top, job.width, b.rows);
+  KxImage v = w.input.RegionView(0, 0, job.width, b.rows);
+  const HostBufferDesc& d = *job.host;
+  ImportScaled(v, *w.hostRows, HostRowAt(d.inData, d.inRowBytes, b.top), d.inRowBytes, d.depthCode);
+  return v;
+}
+
+KxImage BlockMask(const MaskJob& job, const RowBlock& b, BlockWork& w) {
+  KxImage& plane = job.mask ? *job.mask : w.mask;
+  return plane.RegionView(0, job.mask ? b.top : 0, job.width, b.rows);
+}
+
+// The block's mask rows multiplied by the full scale and written into the host's output rows;
+// an in-memory mask is already where it belongs.
+void DeliverBlock(const MaskJob& job, const RowBlock& b, KxImage& maskRows, BlockWork& w) {
+  if (!job.host) return;
+  const HostBufferDesc& d = *job.host;
+  ExportScaled(maskRows, *w.hostRows, HostRowAt(d.outData, d.outRowBytes, b.top), d.outRowBytes, d.depthCode);
+}
+
+// The range of the whole image: each strip's from its blocks in order, then the strips'.
+TonalRange ImageRange(const std::vector<RowBlock>& blocks, const std::vector<TonalRange>& ranges) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::array<TonalRange, kMaxStrips> strips;
+  strips.fill(TonalRange{nan, nan});
+  int32_t count = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const int32_t k = blocks[i].strip;
+    strips[size_t(k)] = WidenTonalRange(strips[size_t(k)], ranges[i]);
+    count = std::max(count, k + 1);
+  }
+  return CombinedRange(strips, count);
+}
+
+// The algorithm: tonal channel -> (stretch to the image's range) -> band table -> (blur).
+// The schedule: every step but the stretch's range and the blur is a function of each pixel
+// alone, so the steps run one after the other on a block of rows while it is in a core's
+// cache, the blocks of the strips shared out over all threads, with no float plane of the
+// whole image at all unless the stretch or the blur needs the mask whole. The stretch takes
+// the range of the whole image and the blur runs over the whole mask, so that the mask does
+// not depend on where the strips or the blocks fall.
+void ComputeMask(const MaskJob& job) {
+  const std::vector<RowBlock> blocks = BlocksOf(job.width, job.height);
+  BlockTeam team(job, blocks);
+  const bool deliverNow = !job.Blurs();
+  std::vector<TonalRange> ranges(blocks.size());
+  team.Run([&](int64_t i, const RowBlock& b, BlockWork& w) {
+    KxImage in = BlockInput(job, b, w);
+    KxImage m = BlockMask(job, b, w);
+    ranges[size_t(i)] = TonalMaskBlock(in, m, *job.lut, job.mode, job.autoLevels, w.derive);
+    if (deliverNow && !job.autoLevels) DeliverBlock(job, b, m, w);
+  });
+  if (job.autoLevels) {
+    const TonalRange range = ImageRange(blocks, ranges);
+    team.Run([&](int64_t, const RowBlock& b, BlockWork& w) {
+      KxImage m = BlockMask(job, b, w);
+      StretchAndLookUp(m, *job.lut, range);
+      if (deliverNow) DeliverBlock(job, b, m, w);
+    });
+  }
+  if (deliverNow) return;
+  job.mask->GaussianBlurKx(*job.mask, job.blurSigma, 4);
+  if (!job.host) return;
+  team.Run([&](int64_t, const RowBlock& b, BlockWork& w) {
+    KxImage m = BlockMask(job, b, w);
+    DeliverBlock(job, b, m, w);
+  });
+}
+
+// A float plane of the image's size must be addressable: the run keeps one when it stretches
+// or blurs, and an image too large for one is refused whatever the settings.
+void RequireOnePlaneFits(PlaneSize size) {
+  if (size.width <= 0 || size.height <= 0) throw NO_MEMORY_ERROR{};
+  const int64_t rowBytes = (int64_t(size.width) * 4 + 63) / 64 * 64;
+  if (rowBytes * size.height > std::numeric_limits<int32_t>::max()) throw NO_MEMORY_ERROR{};
 }
 
 }  // namespace
@@ -57,59 +218,30 @@ KxImage TonalBandLut(float centre, float level, float gain, float radius) {
   return lut;
 }
 
+// The host's rows stream through the mask a block at a time: imported and divided by the full
+// scale, derived, looked up, multiplied by the full scale and exported while in cache.
 void RunTonalMask(const HostBufferDesc* desc, const TonalMaskSettings* settings) {
   // The start selector asks the host for one grey or three colour planes only.
   assert(desc->planeCount == 1 || desc->planeCount == 3);
   PrimsInit();
   // Planes freed during the run serve its later planes; all of it goes back when it ends.
   const PrimsRunMemory runMemory;
-  const float fullScale = FullScaleOf(desc->depthCode);
-  KxImage input = ImportHostBuffer(desc);
-  KxImage mask(input.Size(), 1);
-  if (desc->depthCode != kHostDepth32f) input.DivideByConstant(fullScale);
-
-  TonalMaskArgs args{&input,           &mask,          settings->centre,
-                     settings->level,  settings->gain, settings->radius,
-                     settings->blurSigma, settings->mode, settings->autoLevels};
-  OmbrivaneWrapperMP(&args);
-
-  if (desc->depthCode != kHostDepth32f) mask.MultiplyByConstant(fullScale);
-  ExportHostBuffer(mask, desc);
+  const PlaneSize size{desc->width, desc->height};
+  RequireOnePlaneFits(size);
+  const KxImage lut = TonalBandLut(settings->centre, settings->level, settings->gain, settings->radius);
+  const bool wholeMask = settings->autoLevels || settings->blurSigma > 0.0f;
+  KxImage mask = wholeMask ? KxImage(size, 1) : KxImage();
+  const MaskJob job{desc,          nullptr,          wholeMask ? &mask : nullptr,
+                    &lut,          settings->mode,   settings->autoLevels,
+                    settings->blurSigma, size.width, size.height,
+                    desc->planeCount};
+  ComputeMask(job);
 }
 
-// The algorithm: tonal channel -> (stretch to the image's range) -> band table -> (blur).
-// The schedule: the channel, the stretch and the look-up run in 1 or 4 horizontal strips, one
-// thread each; the stretch takes the range of the whole image and the blur runs over the
-// whole mask, so that the mask does not depend on where the strips fall.
 void OmbrivaneWrapperMP(TonalMaskArgs* args) {
   const KxImage lut = TonalBandLut(args->centre, args->level, args->gain, args->radius);
   KxImage& input = *args->input;
-  KxImage& mask = *args->mask;
-  const StripGeometry geometry = StripGeometry::For(input.height);
-  const PlaneSize stripSize{input.width, geometry.rowsPerStrip};
-  const int32_t count = geometry.stripCount;
-
-  // Strip k on thread k of a region of its own size; the thread count of the calling thread
-  // is left as the host had it.
-  auto forEachStrip = [&](auto&& work) {
-    kx::ParallelFor(
-        count,
-        [&](int64_t k) {
-          KxImage inputStrip, maskStrip;
-          MakeStripView(inputStrip, input, stripSize, int32_t(k), count, 0);
-          MakeStripView(maskStrip, mask, stripSize, int32_t(k), count, 0);
-          const TonalStripArgs strip{&inputStrip, &maskStrip, &lut, args->mode, args->autoLevels};
-          work(strip, int32_t(k));
-        },
-        count);
-  };
-
-  std::array<TonalRange, kMaxStrips> ranges{};
-  forEachStrip([&](const TonalStripArgs& strip, int32_t k) { ranges[k] = TonalMaskStrip(&strip); });
-  if (args->autoLevels) {
-    const TonalRange range = CombinedRange(ranges, count);
-    forEachStrip([&](const TonalStripArgs& strip, int32_t) { MapTonalStrip(&strip, range); });
-  }
-  // NaN counts as no blur.
-  if (args->blurSigma > 0.0f) mask.GaussianBlurKx(mask, args->blurSigma, 4);
+  const MaskJob job{nullptr, &input, args->mask, &lut, args->mode, args->autoLevels,
+                    args->blurSigma, input.width, input.height, input.channels};
+  ComputeMask(job);
 }

@@ -1,6 +1,6 @@
-// One Ombrivane run: the host's input rows into float planes, the tonal-range mask computed
-// from the band table in parallel strips, the mask back into the host's output rows (the
-// layer-mask plane).
+// One Ombrivane run: the host's input rows brought to 0..1, the tonal-range mask computed from
+// the band table in strips of blocks of rows on all threads, the mask back into the host's
+// output rows (the layer-mask plane).
 #pragma once
 
 #include <cstdint>
@@ -44,5 +44,6 @@ KxImage TonalBandLut(float centre, float level, float gain, float radius);
 // blur); a failure leaves the host's output rows as they were.
 void RunTonalMask(const HostBufferDesc* desc, const TonalMaskSettings* settings);
 
-// args->mask = the tonal-range mask of args->input.
+// args->mask = the tonal-range mask of args->input. RunTonalMask gives the host what this
+// gives for the input imported and divided by the full scale, multiplied by it and exported.
 void OmbrivaneWrapperMP(TonalMaskArgs* args);

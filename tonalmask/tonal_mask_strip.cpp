@@ -1,6 +1,7 @@
 #include "tonalmask/tonal_mask_strip.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/prims/init.h"
 
@@ -16,9 +17,14 @@ void FillPlane(KxImage& m, float v) {
   for (int32_t y = 0; y < m.height; ++y) std::fill_n(m.Row(0, y), m.width, v);
 }
 
+// A grey image, with or without its transparency plane, has only its grey to offer.
+int32_t EffectiveMode(int32_t mode, int32_t channels) {
+  return channels < 3 ? int32_t(kTonalFirstChannel) : mode;
+}
+
 // Modes 1 to 4 from the YCoCg form of the input.
-void DeriveFromYCoCg(KxImage& in, KxImage& m, int32_t mode) {
-  KxImage t;
+void DeriveFromYCoCg(KxImage& in, KxImage& m, int32_t mode, TonalScratch& scratch) {
+  KxImage t = scratch.Colour(m.height);
   t.ApplyColourTwist(in, YCoCgTwist);
   KxImage y = t.ChannelView(0), cg = t.ChannelView(1), co = t.ChannelView(2);
   switch (mode) {
@@ -26,7 +32,8 @@ void DeriveFromYCoCg(KxImage& in, KxImage& m, int32_t mode) {
       m.CopyFrom(y);
       break;
     case kTonalChroma: {
-      KxImage a = co * co;
+      KxImage a = scratch.Squares(m.height);
+      a = co * co;
       m = cg * cg;
       m.AddImage(a);
       m.SqrtInPlace();
@@ -44,9 +51,9 @@ void DeriveFromYCoCg(KxImage& in, KxImage& m, int32_t mode) {
 }
 
 // Modes 5 to 7 from the L*a*b* form of the input, each mapped onto 0..1.
-void DeriveFromLab(KxImage& in, KxImage& m, int32_t mode) {
-  KxImage t;
-  t.RgbToLab(in);
+void DeriveFromLab(KxImage& in, KxImage& m, int32_t mode, TonalScratch& scratch) {
+  KxImage t = scratch.Colour(m.height);
+  t.RgbToLab(in, scratch.LabWork(), scratch.LabWorkStep());
   KxImage channel = t.ChannelView(mode - kTonalLightness);
   switch (mode) {
     case kTonalLightness:
@@ -63,8 +70,9 @@ void DeriveFromLab(KxImage& in, KxImage& m, int32_t mode) {
   }
 }
 
-void DeriveBrightness(KxImage& in, KxImage& m) {
-  KxImage a = in * in;
+void DeriveBrightness(KxImage& in, KxImage& m, TonalScratch& scratch) {
+  KxImage a = scratch.Squares(m.height);
+  a = in * in;
   KxImage r2 = a.ChannelView(0), g2 = a.ChannelView(1), b2 = a.ChannelView(2);
   r2.MultiplyByConstant(2.0f);
   g2.MultiplyByConstant(3.0f);
@@ -82,7 +90,7 @@ constexpr int32_t kBlockPixels = 1 << 15;
 // of the mask is a function of each pixel alone, so cutting the strip changes no value.
 template <class Work>
 void ForEachRowBlock(KxImage& in, KxImage& m, Work&& work) {
-  const int32_t rows = std::max(1, kBlockPixels / std::max(m.width, 1));
+  const int32_t rows = TonalBlockRows(m.width);
   for (int32_t y = 0; y < m.height; y += rows) {
     const int32_t h = std::min(rows, m.height - y);
     KxImage inRows = in.RegionView(0, y, in.width, h);
@@ -93,9 +101,48 @@ void ForEachRowBlock(KxImage& in, KxImage& m, Work&& work) {
 
 }  // namespace
 
+int32_t TonalBlockRows(int32_t width) { return std::max(1, kBlockPixels / std::max(width, 1)); }
+
+TonalScratch::TonalScratch(int32_t mode, int32_t channels, int32_t width, int32_t rows) {
+  switch (EffectiveMode(mode, channels)) {
+    case kTonalChroma:
+      squares_.Allocate(width, rows, 1);
+      colour_.Allocate(width, rows, 3);
+      break;
+    case kTonalLuma:
+    case kTonalGreenMagenta:
+    case kTonalOrangeBlue:
+      colour_.Allocate(width, rows, 3);
+      break;
+    case kTonalLightness:
+    case kTonalLabA:
+    case kTonalLabB:
+      colour_.Allocate(width, rows, 3);
+      lab_ = TakeWorkPlaneC3(width, rows, &labStep_);
+      break;
+    case kTonalBrightness:
+      squares_.Allocate(width, rows, 3);
+      break;
+    default:
+      break;
+  }
+}
+
+KxImage TonalScratch::Colour(int32_t rows) {
+  return colour_.IsEmpty() ? KxImage() : colour_.RegionView(0, 0, colour_.width, rows);
+}
+
+KxImage TonalScratch::Squares(int32_t rows) {
+  return squares_.IsEmpty() ? KxImage() : squares_.RegionView(0, 0, squares_.width, rows);
+}
+
 void DeriveTonalChannel(KxImage& in, KxImage& m, int32_t mode) {
-  // A grey image, with or without its transparency plane, has only its grey to offer.
-  if (in.channels < 3) mode = kTonalFirstChannel;
+  TonalScratch scratch(mode, in.channels, m.width, m.height);
+  DeriveTonalChannel(in, m, mode, scratch);
+}
+
+void DeriveTonalChannel(KxImage& in, KxImage& m, int32_t mode, TonalScratch& scratch) {
+  mode = EffectiveMode(mode, in.channels);
   switch (mode) {
     case kTonalFirstChannel:
       m.CopyFrom(in);  // as many channels as m has: channel 0
@@ -104,12 +151,12 @@ void DeriveTonalChannel(KxImage& in, KxImage& m, int32_t mode) {
     case kTonalChroma:
     case kTonalGreenMagenta:
     case kTonalOrangeBlue:
-      DeriveFromYCoCg(in, m, mode);
+      DeriveFromYCoCg(in, m, mode, scratch);
       break;
     case kTonalLightness:
     case kTonalLabA:
     case kTonalLabB:
-      DeriveFromLab(in, m, mode);
+      DeriveFromLab(in, m, mode, scratch);
       break;
     case kTonalRed:
     case kTonalGreen:
@@ -119,7 +166,7 @@ void DeriveTonalChannel(KxImage& in, KxImage& m, int32_t mode) {
       break;
     }
     case kTonalBrightness:
-      DeriveBrightness(in, m);
+      DeriveBrightness(in, m, scratch);
       break;
     default:
       // An unknown mode (from a script or an old block) still leaves a defined mask.
@@ -128,23 +175,47 @@ void DeriveTonalChannel(KxImage& in, KxImage& m, int32_t mode) {
   }
 }
 
+TonalRange TonalRangeOf(const KxImage& m) { return {m.MinValue(), m.MaxValue()}; }
+
+// A NaN bound stands for a block without a number: the other block's bound holds then.
+TonalRange WidenTonalRange(TonalRange a, TonalRange b) {
+  if (a.lo != a.lo || b.lo < a.lo) a.lo = b.lo;
+  if (a.hi != a.hi || b.hi > a.hi) a.hi = b.hi;
+  return a;
+}
+
+void LookUpTonalBand(KxImage& m, const KxImage& lut) { m.ApplyLut(lut.planes[0], lut.width); }
+
+void StretchAndLookUp(KxImage& m, const KxImage& lut, TonalRange stretch) {
+  m.NormalizeRange(stretch.lo, stretch.hi);
+  LookUpTonalBand(m, lut);
+}
+
+TonalRange TonalMaskBlock(KxImage& in, KxImage& m, const KxImage& lut, int32_t mode, uint8_t autoLevels,
+                          TonalScratch& scratch) {
+  DeriveTonalChannel(in, m, mode, scratch);
+  if (autoLevels) return TonalRangeOf(m);
+  LookUpTonalBand(m, lut);
+  return {};
+}
+
 TonalRange TonalMaskStrip(const TonalStripArgs* args) {
   PrimsInit();
   KxImage& m = *args->maskStrip;
+  if (m.height <= 0) return {};
+  TonalScratch scratch(args->mode, args->inputStrip->channels, m.width,
+                       std::min(TonalBlockRows(m.width), m.height));
   // The channel of a block goes through the table while its rows are still in cache, unless
   // the look-up has to wait for the range of the whole image.
+  TonalRange range{std::nanf(""), std::nanf("")};
   ForEachRowBlock(*args->inputStrip, m, [&](KxImage& in, KxImage& rows) {
-    DeriveTonalChannel(in, rows, args->mode);
-    if (!args->autoLevels) rows.ApplyLut(args->lut->planes[0], args->lut->width);
+    range = WidenTonalRange(range, TonalMaskBlock(in, rows, *args->lut, args->mode, args->autoLevels, scratch));
   });
-  if (args->autoLevels) return {m.MinValue(), m.MaxValue()};
+  if (args->autoLevels) return range;
   return {};
 }
 
 void MapTonalStrip(const TonalStripArgs* args, TonalRange stretch) {
   KxImage& m = *args->maskStrip;
-  ForEachRowBlock(m, m, [&](KxImage&, KxImage& rows) {
-    rows.NormalizeRange(stretch.lo, stretch.hi);
-    rows.ApplyLut(args->lut->planes[0], args->lut->width);
-  });
+  ForEachRowBlock(m, m, [&](KxImage&, KxImage& rows) { StretchAndLookUp(rows, *args->lut, stretch); });
 }
