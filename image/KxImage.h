@@ -257,6 +257,9 @@ class KxImage {
   // The same through the caller's interleaved three-channel work image of at least this
   // image's size (row step in bytes), so that nothing is allocated.
   void RgbToLab(const KxImage& s, float* work, int32_t workStep);
+  // Plane 0 = L* of RgbToLab(s), bit for bit, without a* and b* (one plane of s's size when
+  // empty); s may be this image.
+  void RgbToLightness(const KxImage& s);
   // CIE94-type difference of the L*a*b* image to one colour, weights (hue, chroma, lightness),
   // into plane 0 (an empty destination gets one plane). In place, planes 1 and 2 keep a*, b*.
   void ColourDistanceCie94(const KxImage& lab, const float reference[3], const float weights[3]);

@@ -69,6 +69,13 @@ void KxImage::RgbToLab(const KxImage& s, float* work, int32_t workStep) {
 
 void KxImage::RgbToLab() { RgbToLab(*this); }
 
+void KxImage::RgbToLightness(const KxImage& s) {
+  if (IsEmpty()) Allocate(s.Size(), 1);
+  if (s.channels < 3) return;
+  const float* const in[3] = {s.planes[0], s.planes[1], s.planes[2]};
+  RGBToLabLightness32f_P3C1R(in, s.steps[0], planes[0], steps[0], Size());
+}
+
 void KxImage::ColourDistanceCie94(const KxImage& lab, const float reference[3], const float weights[3]) {
   const float lr = reference[0], ar = reference[1], br = reference[2];
   const float wH = weights[0], wC = weights[1], wL = weights[2];

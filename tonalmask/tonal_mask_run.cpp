@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -97,14 +98,17 @@ class BlockTeam {
     for (int64_t t = 0; t < count; ++t) works_.push_back(std::make_unique<BlockWork>(job, rows));
   }
 
-  // work(index, block, blockWork) for every block; consecutive blocks go to the same thread.
+  // work(index, block, blockWork) for every block. Each thread takes the next block not yet
+  // taken, so that a thread the machine holds back leaves its blocks to the others; what a
+  // block computes does not depend on the thread that computes it.
   template <class Work>
   void Run(Work&& work) {
     const int64_t n = int64_t(blocks_.size());
+    std::atomic<int64_t> next{0};
     kx::ParallelRegion(
-        [&](int index, int count) {
+        [&](int index, int) {
           BlockWork& w = *works_[size_t(index)];
-          for (int64_t i = n * index / count; i < n * (index + 1) / count; ++i) work(i, blocks_[size_t(i)], w);
+          for (int64_t i = next++; i < n; i = next++) work(i, blocks_[size_t(i)], w);
         },
         int(works_.size()));
   }

@@ -50,15 +50,18 @@ void DeriveFromYCoCg(KxImage& in, KxImage& m, int32_t mode, TonalScratch& scratc
   }
 }
 
-// Modes 5 to 7 from the L*a*b* form of the input, each mapped onto 0..1.
+// Modes 5 to 7 from the L*a*b* form of the input, each mapped onto 0..1. L* alone needs
+// neither a* nor b*: it is converted straight into the mask, which gives the same bits.
 void DeriveFromLab(KxImage& in, KxImage& m, int32_t mode, TonalScratch& scratch) {
+  if (mode == kTonalLightness) {
+    m.RgbToLightness(in);
+    m = m / 100.0f;
+    return;
+  }
   KxImage t = scratch.Colour(m.height);
   t.RgbToLab(in, scratch.LabWork(), scratch.LabWorkStep());
   KxImage channel = t.ChannelView(mode - kTonalLightness);
   switch (mode) {
-    case kTonalLightness:
-      m = channel / 100.0f;
-      break;
     case kTonalLabA:
       m = channel + 87.0f;
       m.DivideByConstant(186.0f);
@@ -114,7 +117,6 @@ TonalScratch::TonalScratch(int32_t mode, int32_t channels, int32_t width, int32_
     case kTonalOrangeBlue:
       colour_.Allocate(width, rows, 3);
       break;
-    case kTonalLightness:
     case kTonalLabA:
     case kTonalLabB:
       colour_.Allocate(width, rows, 3);

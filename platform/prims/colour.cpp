@@ -86,6 +86,16 @@ TwistRow ActiveTwistRow() {
   }
 }
 
+using LightnessRow = void (*)(const float*, const float*, const float*, float*, int32_t);
+
+LightnessRow ActiveLightnessRow() {
+  switch (kx::prims::ActiveSimdPath()) {
+    case SimdPath::kAvx512: return kx::prims::avx512::RgbToLightnessRow;
+    case SimdPath::kAvx2: return kx::prims::avx2::RgbToLightnessRow;
+    default: return kx::prims::sse2::RgbToLightnessRow;
+  }
+}
+
 LabRow ActiveLabRow() {
   switch (kx::prims::ActiveSimdPath()) {
     case SimdPath::kAvx512: return kx::prims::avx512::RgbToLabRow;
@@ -117,5 +127,17 @@ IppStatus RGBToLab32f_C3R(const float* src, int32_t srcStep, float* dst, int32_t
   if (IppStatus st = CheckArgs({src, dst}, roi, {srcStep, dstStep})) return st;
   const LabRow row = ActiveLabRow();
   ForEachRow(roi, [&](int32_t y) { row(RowOf(src, srcStep, y), RowOf(dst, dstStep, y), roi.width); });
+  return kStsNoErr;
+}
+
+IppStatus RGBToLabLightness32f_P3C1R(const float* const src[3], int32_t srcStep, float* dst, int32_t dstStep,
+                                     PlaneSize roi) {
+  if (!src) return kStsNullPtrErr;
+  if (IppStatus st = CheckArgs({src[0], src[1], src[2], dst}, roi, {srcStep, dstStep})) return st;
+  const LightnessRow row = ActiveLightnessRow();
+  ForEachRow(roi, [&](int32_t y) {
+    row(RowOf(src[0], srcStep, y), RowOf(src[1], srcStep, y), RowOf(src[2], srcStep, y), RowOf(dst, dstStep, y),
+        roi.width);
+  });
   return kStsNoErr;
 }

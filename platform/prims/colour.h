@@ -20,3 +20,8 @@ IppStatus ColorTwist32f_P3R(const float* const src[3], int32_t srcStep, float* c
 // cube give a* within -87..99 and b* within -108..95. Values outside 0..1 follow the same
 // formulas. src may be dst.
 IppStatus RGBToLab32f_C3R(const float* src, int32_t srcStep, float* dst, int32_t dstStep, PlaneSize roi);
+
+// L* alone, bit for bit as RGBToLab32f_C3R computes it, from three planes that share one row
+// step into one plane. dst may be one of the source planes.
+IppStatus RGBToLabLightness32f_P3C1R(const float* const src[3], int32_t srcStep, float* dst, int32_t dstStep,
+                                     PlaneSize roi);

@@ -138,3 +138,40 @@ void RgbToLabRow(const float* s, float* d, int32_t n) {
     for (int32_t i = 0; i < count; ++i) out[3 * i] = r[i], out[3 * i + 1] = g[i], out[3 * i + 2] = b[i];
   }
 }
+
+// L* alone of n pixels of three planes: on every pixel the operations RgbToLabRow performs
+// for L*, so both give the same bits; the pixels it would leave to the scalar form take it
+// here too. The last partial vector is computed in a padded copy.
+void RgbToLightnessRow(const float* s0, const float* s1, const float* s2, float* d, int32_t n) {
+  alignas(64) float r[kLanes], g[kLanes], b[kLanes], l[kLanes];
+  for (int32_t x0 = 0; x0 < n; x0 += kLanes) {
+    const int32_t count = n - x0 < kLanes ? n - x0 : kLanes;
+    VF cr, cg, cb;
+    if (count == kLanes) {
+      cr = Load(s0 + x0), cg = Load(s1 + x0), cb = Load(s2 + x0);
+    } else {
+      for (int32_t i = 0; i < kLanes; ++i) {
+        r[i] = i < count ? s0[x0 + i] : 0.0f;
+        g[i] = i < count ? s1[x0 + i] : 0.0f;
+        b[i] = i < count ? s2[x0 + i] : 0.0f;
+      }
+      cr = Load(r), cg = Load(g), cb = Load(b);
+    }
+    const VF range = Splat(kLabVectorRange);
+    const VI inside = (cr >= -range) & (cr <= range) & (cg >= -range) & (cg <= range) & (cb >= -range) & (cb <= range);
+    const VF lr = LinearV(cr), lg = LinearV(cg), lb = LinearV(cb);
+    const VF fy = LabFV(0.2126729f * lr + 0.7151522f * lg + 0.0721750f * lb);
+    Store(l, 116.0f * fy - 16.0f);
+    bool outside = false;
+    for (int32_t k = 0; k < kLanes; ++k) outside |= inside[k] == 0;
+    if (outside) {
+      for (int32_t i = 0; i < count; ++i) {
+        if (!LabVectorDomain(s0[x0 + i], s1[x0 + i], s2[x0 + i])) {
+          float a, bb;
+          LabPixel(s0[x0 + i], s1[x0 + i], s2[x0 + i], &l[i], &a, &bb);
+        }
+      }
+    }
+    for (int32_t i = 0; i < count; ++i) d[x0 + i] = l[i];
+  }
+}

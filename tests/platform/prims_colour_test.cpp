@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -250,6 +251,51 @@ TEST_P(PrimsRgbToLabPaths, OutsideTheCubeAndAgreementOfPaths) {
   kx::prims::ForceSimdPath(SimdPath::kSse2);
   ASSERT_EQ(RGBToLab32f_C3R(narrow.data(), 3 * 1001 * 4, narrow.data(), 3 * 1001 * 4, {1001, 1}), 0);
   EXPECT_EQ(mine, narrow);
+}
+
+// L* alone is the L* of the whole conversion to the bit, at every position of rows of every
+// length, in place or not, for colours inside the cube, outside it, and not numbers at all.
+TEST_P(PrimsRgbToLabPaths, LightnessAloneIsTheConversionsLightness) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float odd[] = {nan, inf, -inf, -0.0f, 16.0f, 16.5f, -17.0f, 1e30f, 0.04045f, -1e-30f};
+  std::mt19937 rng{11};
+  std::uniform_real_distribution<float> unit(-0.1f, 1.1f);
+  for (int32_t w : {1, 5, 15, 16, 17, 63, 64, 65, 301}) {
+    Planes3 p(w, 3);
+    for (int c = 0; c < 3; ++c)
+      for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < w; ++x) p.At(c, x, y) = unit(rng);
+    // Row 2 holds a value the vector form leaves to the scalar one at a few places.
+    for (int32_t x = 0; x < w; x += 7) p.At(x % 3, x, 2) = odd[(x / 7) % 10];
+    std::vector<float> rgb(size_t(3) * w * 3), lab;
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c) rgb[(size_t(y) * w + x) * 3 + c] = p.At(c, x, y);
+    lab = rgb;
+    ASSERT_EQ(RGBToLab32f_C3R(lab.data(), w * 12, lab.data(), w * 12, {w, 3}), 0);
+    std::vector<float> l(size_t(w + 2) * 3, kSentinel);
+    const float* src[3] = {p.Plane(0), p.Plane(1), p.Plane(2)};
+    ASSERT_EQ(RGBToLabLightness32f_P3C1R(src, p.Step(), l.data(), (w + 2) * 4, {w, 3}), 0);
+    Planes3 inPlace = p;
+    float* ip[3] = {inPlace.Plane(0), inPlace.Plane(1), inPlace.Plane(2)};
+    ASSERT_EQ(RGBToLabLightness32f_P3C1R(ip, inPlace.Step(), ip[1], inPlace.Step(), {w, 3}), 0);
+    for (int32_t y = 0; y < 3; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        const float want = lab[(size_t(y) * w + x) * 3];
+        const uint32_t bits = std::bit_cast<uint32_t>(want);
+        ASSERT_EQ(std::bit_cast<uint32_t>(l[size_t(y) * (w + 2) + x]), bits) << "width " << w << " at " << x << "," << y;
+        ASSERT_EQ(std::bit_cast<uint32_t>(inPlace.At(1, x, y)), bits) << "in place, width " << w;
+      }
+      EXPECT_EQ(l[size_t(y) * (w + 2) + w], kSentinel);
+    }
+  }
+  Planes3 q(2, 1);
+  const float* none[3] = {q.Plane(0), nullptr, q.Plane(2)};
+  float out = kSentinel;
+  EXPECT_EQ(RGBToLabLightness32f_P3C1R(none, q.Step(), &out, 8, {1, 1}), kStsNullPtrErr);
+  const float* all[3] = {q.Plane(0), q.Plane(1), q.Plane(2)};
+  EXPECT_EQ(RGBToLabLightness32f_P3C1R(all, q.Step(), &out, 8, {0, 1}), kStsSizeErr);
+  EXPECT_EQ(out, kSentinel);
 }
 
 TEST(PrimsRgbToLab, WhiteBlackAndRefusals) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -8,6 +9,7 @@
 
 #include "image/host_rows.h"
 #include "image/strip_geometry.h"
+#include "image/whole_image_transfer.h"
 #include "platform/prims/memory.h"
 #include "tonalmask/tonal_mask_run.h"
 #include "tonalmask/tonal_mask_strip.h"
@@ -35,6 +37,48 @@ struct HostPair {
   HostBufferDesc desc;
 };
 
+// The tonal channel of the whole image, one plane-wide operation after another: the YCoCg
+// twist or the whole L*a*b* conversion into a three-plane temporary and the channel taken
+// from it, as the modes are defined.
+void PlaneWiseChannel(KxImage& in, KxImage& m, int32_t mode) {
+  if (in.channels < 3) mode = 0;
+  KxImage t, a;
+  if (mode >= 1 && mode <= 4) t.ApplyColourTwist(in, YCoCgTwist);
+  if (mode >= 5 && mode <= 7) t.RgbToLab(in);
+  switch (mode) {
+    case 0: m.CopyFrom(in); break;
+    case 1: m.CopyFrom(t.ChannelView(0)); break;
+    case 2: {
+      KxImage cg = t.ChannelView(1), co = t.ChannelView(2);
+      a = co * co;
+      m = cg * cg;
+      m.AddImage(a);
+      m.SqrtInPlace();
+      m.MultiplyByConstant(2.0f);
+      m.ClampToRange(1.0f);
+      break;
+    }
+    case 3: m = t.ChannelView(1) + 0.5f; break;
+    case 4: m = t.ChannelView(2) + 0.5f; break;
+    case 5: m = t.ChannelView(0) / 100.0f; break;
+    case 6: m = t.ChannelView(1) + 87.0f; m.DivideByConstant(186.0f); break;
+    case 7: m = t.ChannelView(2) + 108.0f; m.DivideByConstant(203.0f); break;
+    case 8: case 9: case 10: m.CopyFrom(in.ChannelView(mode - 8)); break;
+    case 11: {
+      a = in * in;
+      a.ChannelView(0).MultiplyByConstant(2.0f);
+      a.ChannelView(1).MultiplyByConstant(3.0f);
+      m = a.ChannelView(0) + a.ChannelView(1);
+      m.AddImage(a.ChannelView(2));
+      m.DivideByConstant(6.0f);
+      m.SqrtInPlace();
+      break;
+    }
+    default:
+      for (int y = 0; y < m.height; ++y) std::fill_n(m.Row(0, y), m.width, 0.0f);
+  }
+}
+
 // The mask as a single strip computes it, from the input scaled sample by sample: the whole
 // image derived, stretched, looked up and blurred.
 KxImage ReferenceMask(HostRows& in, const HostBufferDesc& d, const TonalMaskSettings& s) {
@@ -47,7 +91,7 @@ KxImage ReferenceMask(HostRows& in, const HostBufferDesc& d, const TonalMaskSett
       }
   const KxImage lut = TonalBandLut(s.centre, s.level, s.gain, s.radius);
   KxImage m(d.width, d.height, 1);
-  DeriveTonalChannel(input, m, s.mode);
+  PlaneWiseChannel(input, m, s.mode);
   if (s.autoLevels) m.AutoLevels();
   m.ApplyLut(lut.planes[0], lut.width);
   if (s.blurSigma > 0.0f) m.GaussianBlurKx(m, s.blurSigma, 4);
@@ -119,6 +163,57 @@ std::vector<RunCase> RunCases() {
   return cases;
 }
 INSTANTIATE_TEST_SUITE_P(DepthsPlanesHeights, TonalMaskRunMatches, ::testing::ValuesIn(RunCases()));
+
+// The run streams the host's rows through the mask a block of rows at a time on every
+// thread; it must give the host exactly what the chain of whole-image steps gives: the
+// import, the division by the full scale, the wrapper over the whole image, the
+// multiplication and the export, and what the plane-wise reference gives. Every mode (and
+// one beyond them), depth, stretch and blur; an image narrow enough to be one block per
+// strip and one wide enough to cut its strips into several blocks, with float input that
+// holds values outside 0..1 and no numbers at all.
+TEST(TonalMaskRun, StreamedRunEqualsTheUnfusedChain) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  const float odd[] = {nan, inf, -inf, 1.5f, -0.25f, 17.0f, -0.0f};
+  const struct {
+    int32_t width, height, planes;
+  } shapes[] = {{37, 11, 3}, {701, 203, 3}, {211, 7, 1}};
+  for (const auto& shape : shapes)
+    for (int32_t depth : {0, 1, 2})
+      for (int32_t mode = 0; mode <= 12; ++mode)
+        for (uint8_t autoLevels : {0, 1})
+          for (float blur : {0.0f, 1.5f}) {
+            SCOPED_TRACE(testing::Message() << shape.width << "x" << shape.height << "x" << shape.planes << " depth "
+                                            << depth << " mode " << mode << " autoLevels " << int(autoLevels)
+                                            << " blur " << blur);
+            HostPair p(shape.width, shape.height, shape.planes, depth, uint32_t(mode + 3));
+            if (depth == 2) {
+              for (int32_t i = 0; i < 40; ++i)
+                p.in.Set((i * 53) % shape.width, (i * 7) % shape.height, i % shape.planes, odd[i % 7]);
+            }
+            TonalMaskSettings s = Defaults();
+            s.mode = mode;
+            s.autoLevels = autoLevels;
+            s.blurSigma = blur;
+            s.centre = 100.0f;
+            s.radius = 40.0f;
+            RunTonalMask(&p.desc, &s);
+
+            HostPair chain(shape.width, shape.height, shape.planes, depth, uint32_t(mode + 3));
+            chain.in = p.in;
+            chain.desc = chain.in.InDesc();
+            chain.desc.outData = chain.out.Rows();
+            chain.desc.outRowBytes = chain.out.RowBytes();
+            KxImage input = ImportHostBuffer(&chain.desc);
+            if (depth != 2) input.DivideByConstant(FullScale(depth));
+            KxImage mask(input.Size(), 1);
+            TonalMaskArgs args{&input, &mask, s.centre, s.level, s.gain, s.radius, s.blurSigma, s.mode, s.autoLevels};
+            OmbrivaneWrapperMP(&args);
+            ExpectOutputIs(p, ReferenceMask(p.in, p.desc, s));
+            if (depth != 2) mask.MultiplyByConstant(FullScale(depth));
+            ExportHostBuffer(mask, &chain.desc);
+            ASSERT_EQ(p.out.Bytes(), chain.out.Bytes());
+          }
+}
 
 TEST(TonalMaskRun, ThreadCountNeverChangesTheMask) {
   std::vector<uint8_t> first;
