@@ -90,10 +90,12 @@ struct BlockWork {
 // block runs, so that a lack of memory ends the run before it has written a host row.
 class BlockTeam {
  public:
-  BlockTeam(const MaskJob& job, const std::vector<RowBlock>& blocks) : blocks_(blocks) {
+  // One thread per strip, as the strip routines have always asked, and more where the
+  // caller's setting allows them.
+  BlockTeam(const MaskJob& job, const std::vector<RowBlock>& blocks, int32_t stripCount) : blocks_(blocks) {
     int32_t rows = 0;
     for (const RowBlock& b : blocks) rows = std::max(rows, b.rows);
-    const int64_t threads = omp_in_parallel() ? 1 : omp_get_max_threads();
+    const int64_t threads = omp_in_parallel() ? 1 : std::max(stripCount, omp_get_max_threads());
     const int64_t count = std::max<int64_t>(1, std::min<int64_t>(threads, int64_t(blocks.size())));
     for (int64_t t = 0; t < count; ++t) works_.push_back(std::make_unique<BlockWork>(job, rows));
   }
@@ -166,7 +168,7 @@ TonalRange ImageRange(const std::vector<RowBlock>& blocks, const std::vector<Ton
 // not depend on where the strips or the blocks fall.
 void ComputeMask(const MaskJob& job) {
   const std::vector<RowBlock> blocks = BlocksOf(job.width, job.height);
-  BlockTeam team(job, blocks);
+  BlockTeam team(job, blocks, StripGeometry::For(job.height).stripCount);
   const bool deliverNow = !job.Blurs();
   std::vector<TonalRange> ranges(blocks.size());
   team.Run([&](int64_t i, const RowBlock& b, BlockWork& w) {
