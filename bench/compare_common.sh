@@ -46,26 +46,40 @@ ensure_tools() {
 
 # median_of COMMAND...: the median wall time of $runs runs, in seconds, to the millisecond.
 # The median rather than the best: on a shared machine neither tool gets the lucky run.
+# A tool that fails (ImageMagick refuses images beyond its resource limits) gives n/a, and
+# the comparison goes on with the others.
 median_of() {
   local t times=()
   local TIMEFORMAT=%R
   for _ in $(seq "$runs"); do
-    t=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
+    if ! t=$( { time "$@" >/dev/null 2>&1; } 2>&1 ); then
+      echo n/a
+      return 0
+    fi
     times+=("$t")
   done
   printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
 # peak_bytes_per_pixel PIXELS COMMAND...: the maximum resident size of one run of the command
-# (GNU time's %M, kilobytes), in bytes per pixel of the image.
+# (GNU time's %M, kilobytes), in bytes per pixel of the image; n/a when the command fails.
 peak_bytes_per_pixel() {
   local pixels="$1"; shift
-  local kb
-  kb=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1)
+  local out kb
+  if ! out=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null); then
+    echo n/a
+    return 0
+  fi
+  kb=$(tail -n 1 <<<"$out")
   awk -v kb="$kb" -v n="$pixels" 'BEGIN { printf "%.1f", kb * 1024 / n }'
 }
 
 # The machine's load when the figures were taken: on a shared machine they mean little without it.
 print_load() { echo "load average (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors"; }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# ratio A B: A / B to two decimals; n/a when either is not a number (a tool that failed).
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN {
+    if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b + 0 == 0) print "n/a"; else printf "%.2f", a / b
+  }'
+}
