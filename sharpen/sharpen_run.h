@@ -1,5 +1,11 @@
-// One Brelloc run: the host's input rows become a planar float image, the double unsharp mask
-// sharpens it in place, and the result goes back into the host's output rows.
+// One Brelloc run: the host's input rows become planar floats, the double unsharp mask
+// sharpens them, and the result goes back into the host's output rows.
+//
+// Only what a blur reads is kept as whole planes (the luminance plane, or the colour planes
+// when each channel is sharpened, and the reduced copies the wide blurs work on); every other
+// step runs block of rows by block of rows on all threads, from the host's rows to the host's
+// rows, each block passing through every step while it is in cache. The steps are per pixel,
+// so the blocks give the bits of whole-plane steps.
 //
 // Failures are exceptions (NO_MEMORY_ERROR, IppStatus thrown by the blur) that reach the
 // caller after the run's images are released; until the output is written, the host's output

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kernel_harness.h"
+#include "sharpen/luminance_kernels.h"
+#include "sharpen/unsharp_kernels.h"
 #include "platform/prims/memory.h"
 
 namespace {
@@ -296,6 +298,117 @@ TEST(RunSharpen, PerChannelFloatResultsStayInRange) {
     for (int32_t x = 0; x < host.width(); ++x)
       for (int32_t p = 0; p < 3; ++p) ASSERT_LE(host.Out(x, y, p), 1.0);
 }
+
+// ---- A run over blocks of rows against the same steps over whole planes: Pre, the steps in
+// their order on whole planes, Post. On an image large enough to be cut into blocks and shared
+// out, with reduced and full-size blurs, shared and separate blur radii, thresholds, the tonal
+// mask and opacities, at every depth and thread count, every byte must agree.
+
+void WholePlaneDoubleUnsharpMask(KxImage& p, KxImage& out, const DarkLightSettings& d) {
+  const int32_t rows = p.Height(), columns = p.Width(), step = p.StepInFloats();
+  auto pass = [&](KxImage& dst, KxImage& blur, float amount, float threshold) {
+    if (threshold > 0.0f) {
+      ApplyUnsharpMaskPhotoshopKx(dst.planes[0], p.planes[0], blur.planes[0], rows, columns, step, amount, threshold);
+    } else {
+      ApplyUnsharpMaskKx(dst.planes[0], p.planes[0], blur.planes[0], rows, columns, step, amount);
+    }
+  };
+  KxImage dark(p.Size(), 1);
+  KxImage blur;
+  blur.GaussianBlurPyramid(p, d.darkRadius, 4);
+  pass(dark, blur, d.darkAmount, d.darkThreshold);
+  blur.GaussianBlurPyramid(p, d.lightRadius, 4);
+  pass(blur, blur, d.lightAmount, d.lightThreshold);
+  BrelAuxSseKx(out.planes[0], p.planes[0], dark.planes[0], blur.planes[0], rows, columns, step);
+}
+
+void WholePlaneRun(const HostBufferDesc* desc, const SharpenSettings& s) {
+  KxImage image(desc->width, desc->height, desc->planeCount);
+  Pre(image, desc);
+  const int32_t rows = image.Height(), columns = image.Width(), step = image.StepInFloats();
+  const DarkLightSettings d = {0.01f * s.darkAmount,  s.darkRadius,  (1.0f / 255.0f) * s.darkThreshold,
+                               0.01f * s.lightAmount, s.lightRadius, (1.0f / 255.0f) * s.lightThreshold};
+  const bool tonal = s.shadows > 0.0f || s.midtones > 0.0f || s.highlights > 0.0f;
+  const float wS = (-0.01f * s.shadows) + 1.0f, wM = (-0.01f * s.midtones) + 1.0f,
+              wH = (-0.01f * s.highlights) + 1.0f, o = 0.01f * s.opacity;
+  KxImage sharpened(image.Size(), 1);
+  if (image.ChannelCount() == 3 && s.channelMode == 1) {
+    KxImage y(image.Size(), 1);
+    float* const* rgb = image.planes;
+    ExtractYChannelKx(y.planes[0], rgb[0], rgb[1], rgb[2], rows, columns, step);
+    WholePlaneDoubleUnsharpMask(y, sharpened, d);
+    if (tonal) ApplyTonalMaskKx(sharpened.planes[0], y.planes[0], sharpened.planes[0], rows, columns, step, wS, wM, wH);
+    SetYChannelOutputKx(rgb[0], rgb[1], rgb[2], y.planes[0], sharpened.planes[0], rows, columns, step, o);
+  } else {
+    for (int32_t ch = 0; ch < image.ChannelCount(); ++ch) {
+      KxImage channel = image.ChannelView(ch);
+      WholePlaneDoubleUnsharpMask(channel, sharpened, d);
+      if (tonal) {
+        ApplyTonalMaskKx(sharpened.planes[0], channel.planes[0], sharpened.planes[0], rows, columns, step, wS, wM, wH);
+      }
+      sharpened.MultiplyByConstant(o);
+      channel.MultiplyByConstant(1.0f - o);
+      channel.AddImage(sharpened);
+    }
+  }
+  Post(image, image, 0.0f, 0, desc, 0);
+}
+
+struct BlockCase {
+  const char* name;
+  int32_t planes;
+  std::function<void(SharpenSettings&)> set;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+const BlockCase kBlockCases[] = {
+    {"LuminanceDefaultsReduced", 3, [](SharpenSettings&) {}},
+    {"PerChannelDefaultsReduced", 3, [](SharpenSettings& s) { s.channelMode = 0; }},
+    {"LuminanceThresholdsFullSize", 3,
+     [](SharpenSettings& s) {
+       s.darkAmount = 250, s.darkRadius = 1.7f, s.darkThreshold = 6, s.lightAmount = 90, s.lightRadius = 2.2f,
+       s.lightThreshold = 14;
+     }},
+    {"LuminanceReducedAndFullSizeTonalOpacity", 3,
+     [](SharpenSettings& s) {
+       s.darkRadius = 9, s.lightRadius = 3, s.shadows = 70, s.midtones = 20, s.highlights = 45, s.opacity = 65;
+     }},
+    {"PerChannelTwiceReducedThresholdTonalOpacityAbove", 3,
+     [](SharpenSettings& s) {
+       s.channelMode = 2, s.darkRadius = 12, s.lightRadius = 12, s.lightThreshold = 9, s.shadows = -40,
+       s.highlights = 160, s.opacity = 135;
+     }},
+    {"GreyFullSizeAndReduced", 1, [](SharpenSettings& s) { s.darkRadius = 2, s.lightRadius = 7.5f, s.opacity = 55; }},
+};
+
+class BlockRuns : public testing::TestWithParam<std::tuple<BlockCase, int32_t, int32_t>> {};
+
+TEST_P(BlockRuns, GiveTheBytesOfWholePlaneSteps) {
+  const auto [c, depthCode, threadCount] = GetParam();
+  kernel_harness::ThreadCount threads(threadCount);
+  HostImage host(1040, 520, c.planes, depthCode), reference(1040, 520, c.planes, depthCode);
+  FillCard(host);
+  FillCard(reference);
+  SharpenSettings s = Defaults();
+  c.set(s);
+  WholePlaneRun(reference.desc(), s);
+  RunSharpen(host.desc(), &s);
+  ASSERT_TRUE(host.PaddingUntouched());
+  for (int32_t y = 0; y < host.height(); ++y)
+    for (int32_t x = 0; x < host.width(); ++x)
+      for (int32_t p = 0; p < c.planes; ++p)
+        ASSERT_EQ(host.Out(x, y, p), reference.Out(x, y, p)) << x << "," << y << " plane " << p;
+}
+
+INSTANTIATE_TEST_SUITE_P(CasesDepthsThreads, BlockRuns,
+                         testing::Combine(testing::ValuesIn(kBlockCases), testing::Values(0, 1, 2),
+                                          testing::Values(1, 3, 8)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  std::to_string(8 << std::get<1>(info.param)) + "Threads" +
+                                  std::to_string(std::get<2>(info.param));
+                         });
 
 TEST(RunSharpen, EmptyAreaWritesNothing) {
   HostImage host(8, 8, 3, 0);
