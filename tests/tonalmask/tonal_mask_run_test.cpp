@@ -215,6 +215,28 @@ TEST(TonalMaskRun, StreamedRunEqualsTheUnfusedChain) {
           }
 }
 
+// A tall image, so that the blur runs band by band where the bands' planes take less memory
+// than the mask, and over the whole mask where they would not: both give the whole-image
+// reference at every thread count, for kernels of 5 to 33 taps, whatever the depth.
+TEST(TonalMaskRun, BlurBandByBandEqualsTheBlurOfTheWholeMask) {
+  for (int threads : {1, 2, 8}) {
+    ThreadCountScope threadCount(threads);
+    for (int32_t depth : {0, 1, 2})
+      for (float blur : {0.5f, 1.5f, 4.0f})
+        for (int32_t mode : {1, 5, 11}) {
+          SCOPED_TRACE(testing::Message() << threads << " threads, depth " << depth << " blur " << blur << " mode "
+                                          << mode);
+          HostPair p(301, 1001, 3, depth, uint32_t(mode));
+          TonalMaskSettings s = Defaults();
+          s.mode = mode;
+          s.blurSigma = blur;
+          s.radius = 40.0f;
+          RunTonalMask(&p.desc, &s);
+          ExpectOutputIs(p, ReferenceMask(p.in, p.desc, s));
+        }
+  }
+}
+
 TEST(TonalMaskRun, ThreadCountNeverChangesTheMask) {
   std::vector<uint8_t> first;
   for (int threads : {1, 2, 3, 8}) {
