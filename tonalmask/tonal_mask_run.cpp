@@ -36,21 +36,23 @@ TonalRange CombinedRange(const std::array<TonalRange, kMaxStrips>& ranges, int32
 
 // ---- What one mask computation works on.
 
+struct BandBlur;
+
 struct MaskJob {
   // Colour values from the host's input rows and the mask into its output rows; without a
   // host, from `input` into `mask`.
   const HostBufferDesc* host;
   KxImage* input;
-  // The whole mask, which the stretch and the blur need; null when a host run needs neither,
-  // and then no block's mask outlives the block.
+  // The whole mask, which the stretch and the blur over the whole mask need; null when a host
+  // run needs neither, and then no block's mask outlives the block.
   KxImage* mask;
   const KxImage* lut;
   int32_t mode;
   uint8_t autoLevels;
   float blurSigma;
   int32_t width, height, channels;
-  // The blur done band by band on the way to the host (BandBlur); null: over the whole mask.
-  const struct BandBlur* bands = nullptr;
+  // The blur done band by band on the way to the host; null: over the whole mask.
+  const BandBlur* bands = nullptr;
 
   bool Blurs() const { return blurSigma > 0.0f; }  // NaN counts as no blur
 };
@@ -96,7 +98,7 @@ struct BandBlur {
   WorkBytes spec;
   int32_t bufferBytes = 0;
 
-  // Bands this high keep the rows computed twice (the margins) to a fifth of the work.
+  // Bands this high keep the rows computed twice (the margins) to a quarter of a band.
   static int32_t RowsFor(int32_t radius) { return std::max(32, 8 * radius); }
   // Bands of the strips: as equal as the rows allow, none higher than RowsFor.
   static std::vector<RowBlock> Cut(int32_t radius, int32_t height) {
@@ -126,8 +128,7 @@ std::unique_ptr<BandBlur> PlanBandBlur(const MaskJob& job) {
   int32_t highest = 0, lowest = job.height;
   for (const RowBlock& b : bands) highest = std::max(highest, b.rows), lowest = std::min(lowest, b.rows);
   if (lowest <= radius) return nullptr;
-  const int32_t threads =
-      TeamSize(int64_t(bands.size()), job.height);
+  const int32_t threads = TeamSize(int64_t(bands.size()), job.height);
   const int64_t bandPlane = int64_t(highest + 2 * radius) * (int64_t(job.width) + 2 * radius) * 4;
   const int64_t maskPlane = int64_t(job.height) * job.width * 4;
   if (bandPlane * threads > maskPlane) return nullptr;
@@ -241,9 +242,10 @@ TonalRange ImageRange(const std::vector<RowBlock>& blocks, const std::vector<Ton
 // The schedule: every step but the stretch's range and the blur is a function of each pixel
 // alone, so the steps run one after the other on a block of rows while it is in a core's
 // cache, the blocks of the strips shared out over all threads, with no float plane of the
-// whole image at all unless the stretch or the blur needs the mask whole. The stretch takes
-// the range of the whole image and the blur runs over the whole mask, so that the mask does
-// not depend on where the strips or the blocks fall.
+// whole image at all unless the stretch or this form of the blur needs the mask whole (a host
+// run may blur band by band instead, BlurBandsToHost). The stretch takes the range of the
+// whole image and the blur works as over the whole mask, so that the mask does not depend on
+// where the strips, the blocks or the bands fall.
 void ComputeMask(const MaskJob& job) {
   const std::vector<RowBlock> blocks = BlocksOf(job.width, job.height);
   int32_t rows = 0;
