@@ -22,8 +22,9 @@
 // Clamp(NaN) = 1, Clamp(+inf) = 1, Clamp(-inf) = 0 and Clamp(-0.0) = +0.0.
 //
 // Threads: ForEachGroup hands the rows to kx::ParallelFor (one region, static schedule, the
-// runtime's thread count for the calling thread). A row's groups run in order on one thread
-// and each group loads all its inputs before it stores, so in-place calls are race-free.
+// runtime's thread count for the calling thread); a call too small to repay a region runs
+// on the calling thread. A row's groups run in order on one thread and each group loads all
+// its inputs before it stores, so in-place calls are race-free.
 #pragma once
 
 #include <emmintrin.h>
@@ -100,10 +101,14 @@ inline bool IsDestinationAligned(const float* p) {
 // group(i) for the first element index i of every lane group of every row: rows spread over
 // the threads, groups of four in order along a row up to the first multiple of 4 at or past
 // `columns`. rows < 1 visits nothing, columns < 1 visits rows but no group.
+// A call over fewer pixels than this runs on the calling thread: waking the team would cost
+// more than its share of the rows saves.
+constexpr int64_t kMinForkPixels = int64_t(1) << 15;
+
 template <class L, class Group>
 void ForEachGroup(int32_t rows, int32_t columns, int32_t step, const Group& group) {
   assert(step % 4 == 0);
-  ParallelFor(rows, [&group, columns, step](int64_t r) {
+  auto row = [&group, columns, step](int64_t r) {
     // A private copy: the vector stores may alias anything, and a copy whose address never
     // escapes keeps the plane pointers and constants in registers along the row.
     const Group g = group;
@@ -111,7 +116,12 @@ void ForEachGroup(int32_t rows, int32_t columns, int32_t step, const Group& grou
     for (int32_t j = 0; j < columns; j += 4) {
       for (int k = 0; k < 4; k += L::kLanes) g(base + j + k);
     }
-  });
+  };
+  if (int64_t(rows) * columns < kMinForkPixels) {
+    for (int32_t r = 0; r < rows; ++r) row(r);
+    return;
+  }
+  ParallelFor(rows, row);
 }
 
 }  // namespace kx::kernels
