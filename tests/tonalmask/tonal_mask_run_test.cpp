@@ -217,16 +217,18 @@ TEST(TonalMaskRun, StreamedRunEqualsTheUnfusedChain) {
 
 // A tall image, so that the blur runs band by band where the bands' planes take less memory
 // than the mask, and over the whole mask where they would not: both give the whole-image
-// reference at every thread count, for kernels of 5 to 33 taps, whatever the depth.
+// reference at every thread count, for kernels of 5 to 33 taps, whatever the depth, for
+// colour and grey images.
 TEST(TonalMaskRun, BlurBandByBandEqualsTheBlurOfTheWholeMask) {
   for (int threads : {1, 2, 8}) {
     ThreadCountScope threadCount(threads);
     for (int32_t depth : {0, 1, 2})
       for (float blur : {0.5f, 1.5f, 4.0f})
-        for (int32_t mode : {1, 5, 11}) {
+        for (int32_t mode : {1, 5, 11, 0}) {
+          const int32_t planes = mode == 0 ? 1 : 3;  // a grey image, whatever the mode
           SCOPED_TRACE(testing::Message() << threads << " threads, depth " << depth << " blur " << blur << " mode "
-                                          << mode);
-          HostPair p(301, 1001, 3, depth, uint32_t(mode));
+                                          << mode << " planes " << planes);
+          HostPair p(301, 1001, planes, depth, uint32_t(mode));
           TonalMaskSettings s = Defaults();
           s.mode = mode;
           s.blurSigma = blur;
