@@ -1,8 +1,8 @@
 // The About box of each library and the alerts, as the real window system shows them. A timer
 // on the test's own thread, which the dialog's modal loop runs, finds the dialog, reads what it
-// shows through the dialog-item calls and closes it with a key, as a user would. Every wait has
-// a limit: a dialog that never shows, or that its key leaves open, fails the test and is ended
-// by the timer, so the test cannot hang.
+// shows through the dialog-item calls, then clicks and presses keys in it as a user would, the
+// last key closing it. Every wait has a limit: a dialog that never shows, or that its steps
+// leave open, fails the test and is ended by the timer, so the test cannot hang.
 //
 // With KX_SCREENSHOT_DIR set (scripts/screenshots-windows.sh), each dialog, once read, also
 // leaves <name>.ready in that folder and stays open until <name>.taken appears there (or a
@@ -39,7 +39,7 @@ constexpr char kNeedsDisplay[] =
     "no window could be made: these tests need a display (scripts/test.sh runs them under "
     "xvfb-run)";
 
-constexpr INT_PTR kForcedEnd = -2;  // what a dialog that its key left open is ended with
+constexpr INT_PTR kForcedEnd = -2;  // what a dialog that its steps left open is ended with
 
 struct Item {
   int id = 0;
