@@ -1,7 +1,5 @@
 #include "image/row_blocks.h"
 
-#include <omp.h>
-
 #include <algorithm>
 
 namespace {
@@ -32,7 +30,7 @@ std::vector<RowBlock> PassBlocks(int32_t width, int32_t height) {
 
 int32_t PassThreads(const std::vector<RowBlock>& blocks) {
   if (blocks.size() <= 1) return 1;
-  const int64_t offered = omp_in_parallel() ? 1 : omp_get_max_threads();
+  const int64_t offered = kx::OfferedThreads();
   return int32_t(std::clamp<int64_t>(int64_t(blocks.size()), 1, std::max<int64_t>(offered, 1)));
 }
 

@@ -6,7 +6,6 @@
 // changes a bit.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -37,19 +36,6 @@ int32_t MaxBlockRows(const std::vector<RowBlock>& blocks);
 // the caller after every thread has ended.
 template <class Body>
 void ForEachRowBlock(const std::vector<RowBlock>& blocks, int32_t threads, Body&& body) {
-  const int64_t n = int64_t(blocks.size());
-  if (n == 0) return;
-  if (threads <= 1) {
-    for (const RowBlock& b : blocks) body(b, int32_t(0));
-    return;
-  }
-  std::atomic<int64_t> next{0};
-  kx::ParallelRegion(
-      [&](int index, int) {
-        for (int64_t i = next.fetch_add(1, std::memory_order_relaxed); i < n;
-             i = next.fetch_add(1, std::memory_order_relaxed)) {
-          body(blocks[size_t(i)], int32_t(index));
-        }
-      },
-      threads);
+  kx::ParallelForClaimed(int64_t(blocks.size()), threads,
+                         [&](int64_t i, int thread) { body(blocks[size_t(i)], int32_t(thread)); });
 }

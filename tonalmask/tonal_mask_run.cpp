@@ -1,10 +1,7 @@
 #include "tonalmask/tonal_mask_run.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -81,7 +78,7 @@ std::vector<RowBlock> BlocksOf(int32_t width, int32_t height) {
 // routines have always asked, and more where the caller's setting allows them.
 int32_t TeamSize(int64_t items, int32_t height) {
   const int32_t strips = StripGeometry::For(height).stripCount;
-  const int64_t threads = omp_in_parallel() ? 1 : std::max(strips, omp_get_max_threads());
+  const int64_t threads = std::max(strips, kx::OfferedThreads());
   return int32_t(std::max<int64_t>(1, std::min<int64_t>(threads, items)));
 }
 
@@ -184,14 +181,9 @@ class BlockTeam {
   // block computes does not depend on the thread that computes it.
   template <class Work>
   void Run(Work&& work) {
-    const int64_t n = int64_t(blocks_.size());
-    std::atomic<int64_t> next{0};
-    kx::ParallelRegion(
-        [&](int index, int) {
-          BlockWork& w = *works_[size_t(index)];
-          for (int64_t i = next++; i < n; i = next++) work(i, blocks_[size_t(i)], w);
-        },
-        int(works_.size()));
+    kx::ParallelForClaimed(int64_t(blocks_.size()), int(works_.size()), [&](int64_t i, int thread) {
+      work(i, blocks_[size_t(i)], *works_[size_t(thread)]);
+    });
   }
 
  private:

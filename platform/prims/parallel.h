@@ -7,6 +7,7 @@
 
 #include <omp.h>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <mutex>
@@ -85,6 +86,32 @@ void ParallelRegion(Body&& body, int threads = 0) {
     }
   }
   capture.Rethrow();
+}
+
+// The threads a region entered from here may have: 1 inside another region (nested regions
+// get no team of their own), else as many as the runtime offers the calling thread.
+inline int OfferedThreads() { return omp_in_parallel() ? 1 : omp_get_max_threads(); }
+
+// body(i, thread) for every i in [0, n) on a region of `threads` threads, thread being the
+// worker's number (< threads). Each worker takes the next i not yet taken, so that a worker
+// the machine holds back delays the loop by one item, not by a static share. With one thread
+// the loop runs on the calling thread outside any region.
+template <class Body>
+void ParallelForClaimed(int64_t n, int threads, Body&& body) {
+  if (n <= 0) return;
+  if (threads <= 1) {
+    for (int64_t i = 0; i < n; ++i) body(i, 0);
+    return;
+  }
+  std::atomic<int64_t> next{0};
+  ParallelRegion(
+      [&](int thread, int) {
+        for (int64_t i = next.fetch_add(1, std::memory_order_relaxed); i < n;
+             i = next.fetch_add(1, std::memory_order_relaxed)) {
+          body(i, thread);
+        }
+      },
+      threads);
 }
 
 }  // namespace kx
