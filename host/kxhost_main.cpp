@@ -36,7 +36,8 @@ std::string ValueText(const kxhost::DescriptorValue& value) {
 }
 
 // kxhost info PLUGIN.8bf: what the host reads from the file, then the settings the plug-in
-// records (for which it is loaded and sent the parameters and finish selectors).
+// records (for which it is loaded and sent the parameters and finish selectors). A library of
+// the other system is only read: its settings stay unknown.
 int RunInfo(int argc, char** argv) {
   if (argc != 1) {
     std::fprintf(stderr, "usage: kxhost info PLUGIN.8bf\n");
@@ -48,14 +49,17 @@ int RunInfo(int argc, char** argv) {
     std::fprintf(stderr, "kxhost: %s\n", error.c_str());
     return 1;
   }
-  kxhost::Host host;
-  kxhost::Plugin plugin(scan.path, scan.entryPoint);
+  const bool loadable = kxhost::HostCanLoad(scan);
   std::string keysError;
-  const std::optional<std::vector<kxhost::SettingKey>> keys =
-      kxhost::LearnSettingKeys(host, plugin, scan, &keysError);
-  auto recorded = [&](uint32_t key) {
-    return keys && std::any_of(keys->begin(), keys->end(),
-                               [key](const kxhost::SettingKey& k) { return k.key == key; });
+  std::optional<std::vector<kxhost::SettingKey>> keys;
+  if (loadable) {
+    kxhost::Host host;
+    kxhost::Plugin plugin(scan.path, scan.entryPoint);
+    keys = kxhost::LearnSettingKeys(host, plugin, scan, &keysError);
+  }
+  auto unrecorded = [&](uint32_t key) {
+    return keys && std::none_of(keys->begin(), keys->end(),
+                                [key](const kxhost::SettingKey& k) { return k.key == key; });
   };
 
   std::printf("file:          %s\n", scan.path.c_str());
@@ -73,7 +77,7 @@ int RunInfo(int argc, char** argv) {
     for (const kxhost::TerminologyParameter& p : kxhost::DeclaredParameters(scan)) {
       std::printf("  parameter    %s  %-8s %s%s\n", kxhost::CodeText(p.key).c_str(),
                   kxhost::SettingTypeName(p.type).c_str(), p.name.c_str(),
-                  recorded(p.key) ? "" : " (not among the settings it records)");
+                  unrecorded(p.key) ? " (not among the settings it records)" : "");
     }
   }
   if (scan.hasModes) std::printf("modes:         %s\n", kxhost::ImageModesText(scan.modes).c_str());
@@ -87,6 +91,12 @@ int RunInfo(int argc, char** argv) {
                 kxhost::FilterCaseName(int(i)), c.inputHandling, c.outputHandling, c.flags);
   }
 
+  if (!loadable) {
+    std::printf("settings:      unknown: they cannot be learned without loading the plug-in, and "
+                "this host cannot load a %s library\n",
+                scan.windowsLibrary ? "Windows" : "Linux");
+    return 0;
+  }
   if (!keys) {
     std::printf("settings:      none learned: %s\n", keysError.c_str());
     return 0;

@@ -1,6 +1,9 @@
 #include "host/pe_resources.h"
 
+#include <algorithm>
 #include <optional>
+
+#include "platform/hostapi/resource_blob.h"
 
 namespace kxhost {
 namespace {
@@ -56,12 +59,11 @@ bool ReadImage(const Bytes& f, PeImage* image, std::string* error) {
     return Fail(error, "not a 64-bit PE file");
   const uint32_t directories = f.U32(optional + 108);
   const uint64_t directory = optional + 112 + uint64_t(kResourceDirectoryIndex) * 8;
-  if (directories <= kResourceDirectoryIndex || directory + 8 > optional + optionalSize)
-    return Fail(error, "the file has no resource directory");
-  image->resourceRva = f.U32(directory);
-  image->resourceSize = f.U32(directory + 4);
-  if (image->resourceRva == 0 || image->resourceSize == 0)
-    return Fail(error, "the file has no resources");
+  // A file whose header lists fewer directories has no resources at all.
+  if (directories > kResourceDirectoryIndex && directory + 8 <= optional + optionalSize) {
+    image->resourceRva = f.U32(directory);
+    image->resourceSize = f.U32(directory + 4);
+  }
   const uint64_t headers = optional + optionalSize;
   if (!f.Has(headers, uint64_t(sectionCount) * 40))
     return Fail(error, "section headers lie outside the file");
@@ -86,32 +88,58 @@ std::optional<uint64_t> FileOffset(const Bytes& f, const PeImage& image, uint32_
   return std::nullopt;
 }
 
-// One level of the resource tree: its entries' names and what each leads to.
+// One step down the resource tree: the matching entry's target, a subdirectory (high bit set)
+// or a data entry.
+struct Step {
+  PeResourceResult result = PeResourceResult::kMissing;
+  uint32_t target = 0;
+  std::string problem;  // what is damaged
+};
+
+Step Damaged(const std::string& problem) { return {PeResourceResult::kDamaged, 0, problem}; }
+
+// The resource tree, read with every offset checked against its own bytes: a reader that
+// trusted them could be sent anywhere in the file, or round in circles.
 class ResourceTree {
  public:
   ResourceTree(const Bytes& f, uint64_t base, uint32_t size) : f_(f), base_(base), size_(size) {}
 
-  // The entry of the directory at `dir` (an offset into the resource data) that matches, or
-  // nullopt. match(isName, id or name text) decides.
+  // The first entry of the directory at `dir` (an offset into the resource data) that
+  // matches. match(isName, id, name text) decides. Every entry of the directory is checked,
+  // so whether a directory counts as damaged does not depend on where the match lies.
   template <class Match>
-  std::optional<uint32_t> Find(uint32_t dir, Match match) const {
-    if (!In(dir, 16)) return std::nullopt;
+  Step Find(uint32_t dir, Match match) const {
+    if (!In(dir, 16)) return Damaged("a directory lies outside the resource data");
     const uint32_t count = uint32_t(f_.U16(base_ + dir + 12)) + f_.U16(base_ + dir + 14);
-    if (!In(dir + 16, uint64_t(count) * 8)) return std::nullopt;
+    if (!In(uint64_t(dir) + 16, uint64_t(count) * 8))
+      return Damaged("a directory's entries run past the end of the resource data");
+    Step found;
     for (uint32_t i = 0; i < count; ++i) {
       const uint64_t e = base_ + dir + 16 + uint64_t(i) * 8;
       const uint32_t name = f_.U32(e);
       bool hit = false;
       if (name & kHighBit) {
         std::string text;
-        if (!NameText(name & ~kHighBit, &text)) continue;
+        if (!NameText(name & ~kHighBit, &text))
+          return Damaged("an entry's name lies outside the resource data");
         hit = match(true, 0, text);
       } else {
         hit = match(false, name & 0xFFFF, std::string());
       }
-      if (hit) return f_.U32(e + 4);
+      if (hit && found.result != PeResourceResult::kFound)
+        found = {PeResourceResult::kFound, f_.U32(e + 4), std::string()};
     }
-    return std::nullopt;
+    return found;
+  }
+
+  // The directory a found entry leads to, which must be none of those walked to reach it.
+  Step Descend(const Step& entry, std::vector<uint32_t>* walked) const {
+    if (!(entry.target & kHighBit)) return Damaged("a data entry stands where a directory belongs");
+    const uint32_t dir = entry.target & ~kHighBit;
+    if (std::find(walked->begin(), walked->end(), dir) != walked->end())
+      return Damaged("a directory leads back to one above it");
+    walked->push_back(dir);
+    return {PeResourceResult::kFound, dir, std::string()};
   }
 
   bool In(uint64_t at, uint64_t n) const { return at <= size_ && n <= size_ - at; }
@@ -122,7 +150,7 @@ class ResourceTree {
   bool NameText(uint32_t at, std::string* text) const {
     if (!In(at, 2)) return false;
     const uint16_t n = f_.U16(base_ + at);
-    if (!In(at + 2, uint64_t(n) * 2)) return false;
+    if (!In(uint64_t(at) + 2, uint64_t(n) * 2)) return false;
     for (uint16_t i = 0; i < n; ++i) {
       const uint16_t c = f_.U16(base_ + at + 2 + uint64_t(i) * 2);
       text->push_back(c < 0x80 ? char(c) : '?');
@@ -135,54 +163,66 @@ class ResourceTree {
   uint32_t size_;
 };
 
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
+PeResourceResult Report(PeResourceResult result, std::string* error, const std::string& message) {
+  if (error) *error = message;
+  return result;
 }
 
 }  // namespace
 
 bool IsPeFile(const std::vector<uint8_t>& file) { return PeHeaderOffset(Bytes(file)).has_value(); }
 
-bool ReadPeResource(const std::vector<uint8_t>& file, std::string_view type, uint32_t id,
-                    std::vector<uint8_t>* data, std::string* error) {
+PeResourceResult ReadPeResource(const std::vector<uint8_t>& file, std::string_view type,
+                                uint32_t id, std::vector<uint8_t>* data, std::string* error) {
   const Bytes f(file);
   PeImage image;
-  if (!ReadImage(f, &image, error)) return false;
+  if (!ReadImage(f, &image, error)) return PeResourceResult::kDamaged;
+  if (image.resourceRva == 0 || image.resourceSize == 0)
+    return Report(PeResourceResult::kMissing, error, "the file has no resources");
   const std::optional<uint64_t> base = FileOffset(f, image, image.resourceRva, image.resourceSize);
-  if (!base) return Fail(error, "the resource directory lies outside the file");
+  if (!base)
+    return Report(PeResourceResult::kDamaged, error, "the resource directory lies outside the file");
   const ResourceTree tree(f, *base, image.resourceSize);
   const std::string what = std::string(type) + " " + std::to_string(id);
 
-  const std::optional<uint32_t> byType =
-      tree.Find(0, [&](bool isName, uint32_t, const std::string& text) {
-        return isName && SameTextIgnoringCase(text, type);
-      });
-  if (!byType || !(*byType & kHighBit)) return Fail(error, "no resource " + what);
-  const std::optional<uint32_t> byName =
-      tree.Find(*byType & ~kHighBit, [&](bool isName, uint32_t n, const std::string&) {
-        return !isName && n == id;
-      });
-  if (!byName || !(*byName & kHighBit)) return Fail(error, "no resource " + what);
-  const uint32_t languages = *byName & ~kHighBit;
-  std::optional<uint32_t> leaf = tree.Find(
-      languages, [](bool isName, uint32_t n, const std::string&) { return !isName && n == kLanguageUsEnglish; });
-  if (!leaf) leaf = tree.Find(languages, [](bool, uint32_t, const std::string&) { return true; });
-  if (!leaf || (*leaf & kHighBit) || !tree.In(*leaf, 16))
-    return Fail(error, "the resource directory entry of " + what + " is damaged");
+  // Type, id and language: each level a directory reached from the one above.
+  std::vector<uint32_t> walked = {0};
+  Step step = tree.Find(0, [&](bool isName, uint32_t, const std::string& text) {
+    return isName && kx::ResourceTextEquals(text, type);
+  });
+  if (step.result == PeResourceResult::kFound) step = tree.Descend(step, &walked);
+  if (step.result == PeResourceResult::kFound)
+    step = tree.Find(step.target, [&](bool isName, uint32_t n, const std::string&) {
+      return !isName && n == id;
+    });
+  if (step.result == PeResourceResult::kFound) step = tree.Descend(step, &walked);
+  if (step.result == PeResourceResult::kFound) {
+    const uint32_t languages = step.target;
+    step = tree.Find(languages, [](bool isName, uint32_t n, const std::string&) {
+      return !isName && n == kLanguageUsEnglish;
+    });
+    if (step.result == PeResourceResult::kMissing)
+      step = tree.Find(languages, [](bool, uint32_t, const std::string&) { return true; });
+  }
+  if (step.result == PeResourceResult::kFound && (step.target & kHighBit))
+    step = Damaged("a directory stands where the data entry belongs");
+  if (step.result == PeResourceResult::kFound && !tree.In(step.target, 16))
+    step = Damaged("the data entry ends outside the resource data");
+  if (step.result == PeResourceResult::kMissing)
+    return Report(step.result, error, "no resource " + what);
+  if (step.result == PeResourceResult::kDamaged)
+    return Report(step.result, error,
+                  "the resource directory is damaged where it leads to " + what + ": " +
+                      step.problem);
 
-  const uint32_t rva = f.U32(tree.base() + *leaf);
-  const uint32_t size = f.U32(tree.base() + *leaf + 4);
+  const uint32_t rva = f.U32(tree.base() + step.target);
+  const uint32_t size = f.U32(tree.base() + step.target + 4);
   const std::optional<uint64_t> at = FileOffset(f, image, rva, size);
-  if (!at) return Fail(error, "the bytes of " + what + " lie outside the file");
+  if (!at)
+    return Report(PeResourceResult::kDamaged, error,
+                  "the bytes of " + what + " lie outside the file");
   data->assign(f.At(*at), f.At(*at) + size);
-  return true;
+  return PeResourceResult::kFound;
 }
 
 }  // namespace kxhost

@@ -216,12 +216,17 @@ bool ScanPlugin(const std::string& path, PluginScan* scan, std::string* error) {
   std::string why;
   if (IsPeFile(file)) {
     // A Windows library: its resources are the system's, in the PE resource section.
-    if (!ReadPeResource(file, "PIPL", kPropertyListId, &scan->propertyList, &why))
+    scan->windowsLibrary = true;
+    if (ReadPeResource(file, "PIPL", kPropertyListId, &scan->propertyList, &why) !=
+        PeResourceResult::kFound)
       return Fail(error, path + ": no property list (PIPL 16000): " + why);
     if (!ParsePropertyList(scan->propertyList, scan, &why)) return Fail(error, path + ": " + why);
+    // A missing terminology leaves the list empty, as in a Linux library; a damaged directory
+    // is refused as the Linux library's damaged resource section is.
     if (scan->hasTerminology &&
-        !ReadPeResource(file, "AETE", uint16_t(scan->terminologyId), &scan->terminology, &why))
-      scan->terminology.clear();
+        ReadPeResource(file, "AETE", uint16_t(scan->terminologyId), &scan->terminology, &why) ==
+            PeResourceResult::kDamaged)
+      return Fail(error, path + ": " + why);
     return true;
   }
   if (!ReadResourceSection(file, &scan->resourceSection, &why))
@@ -236,6 +241,14 @@ bool ScanPlugin(const std::string& path, PluginScan* scan, std::string* error) {
     scan->terminology =
         BlobResource(scan->resourceSection, "AETE", uint16_t(scan->terminologyId));
   return true;
+}
+
+bool HostCanLoad(const PluginScan& scan) {
+#ifdef _WIN32
+  return scan.windowsLibrary;
+#else
+  return !scan.windowsLibrary;
+#endif
 }
 
 std::string CodeText(uint32_t code) {

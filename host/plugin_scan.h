@@ -29,6 +29,7 @@ struct FilterCaseEntry {
 
 struct PluginScan {
   std::string path;
+  bool windowsLibrary = false;  // a PE file, as opposed to a Linux library (ELF)
   std::vector<uint8_t> resourceSection;  // the blob, as a Linux library holds it; empty for PE
   std::vector<uint8_t> propertyList;     // "PIPL" 16000
   std::vector<PluginProperty> properties;
@@ -52,6 +53,10 @@ struct PluginScan {
   int32_t maximumSize[2] = {0, 0};
   std::vector<FilterCaseEntry> filterCases;
 };
+
+// Whether this host can open the library the scan read: a Linux host opens Linux libraries
+// only, a Windows host Windows libraries only.
+bool HostCanLoad(const PluginScan& scan);
 
 // Fills *scan from the file at path. False with a message in *error when the file cannot be
 // read, is neither a 64-bit PE file nor a 64-bit little-endian ELF file, has no valid
