@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/image_io.h"
+#include "host/pe_file_fixture.h"
+#include "host/plugin_scan.h"
 
 namespace kxhost {
 namespace {
@@ -349,6 +352,46 @@ TEST(KxhostInfo, ListsEverySettingOfTheFilterInOrder) {
                                           << outcome.output;
       at = found + line.size();
     }
+  }
+}
+
+// kxhost info on a Windows library, here a PE file carrying the Linux plug-in's property list
+// and terminology: everything the Linux plug-in's info says up to its settings, which cannot be
+// learned without loading the library (nor, so, which declared parameters it records).
+TEST(KxhostInfo, ReadsAWindowsLibraryWithoutLoadingIt) {
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> result;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      result.push_back(text.substr(at, end - at));
+    return result;
+  };
+  for (const std::string* plugin : {&kBrelloc, &kOmbrivane}) {
+    SCOPED_TRACE(*plugin);
+    PluginScan scan;
+    std::string error;
+    ASSERT_TRUE(ScanPlugin(*plugin, &scan, &error)) << error;
+    const kxtest::PeFile pe = kxtest::BuildPeFile(
+        {{"PIPL", 16000, 0x0409, scan.propertyList}, {"AETE", 16000, 0x0409, scan.terminology}});
+    const std::string path = Dir() + "/windows_" + fs::path(*plugin).filename().string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(pe.bytes.data()), std::streamsize(pe.bytes.size()));
+
+    const Outcome linux = RunKxhost({"info", *plugin});
+    const Outcome windows = RunKxhost({"info", path});
+    ASSERT_EQ(linux.exitCode, 0) << linux.output;
+    ASSERT_EQ(windows.exitCode, 0) << windows.output;
+    std::vector<std::string> expected;
+    for (std::string line : lines(linux.output)) {
+      if (line.rfind("settings:", 0) == 0) break;
+      const std::string unknown = " (not among the settings it records)";
+      if (line.size() > unknown.size() && line.ends_with(unknown))
+        line.resize(line.size() - unknown.size());
+      expected.push_back(line.rfind("file:", 0) == 0 ? "file:          " + path : line);
+    }
+    expected.push_back(
+        "settings:      unknown: they cannot be learned without loading the plug-in, and this "
+        "host cannot load a Windows library");
+    EXPECT_EQ(lines(windows.output), expected) << windows.output;
   }
 }
 
