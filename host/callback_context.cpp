@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "host/handle_store.h"
 
@@ -10,6 +11,9 @@ namespace kxhost {
 namespace {
 
 CallbackContext g_context;
+
+int64_t g_failCountdown = 0;
+CallbackFault g_fault = CallbackFault::NoMemory;
 
 [[noreturn]] void NoContext(const char* what) {
   std::fprintf(stderr, "kxhost: a %s callback ran outside a CallScope\n", what);
@@ -36,7 +40,16 @@ DescriptorHost& CurrentDescriptorHost() {
 }
 
 void AtHostCallback() {
+  if (g_failCountdown > 0 && --g_failCountdown == 0) {
+    if (g_fault == CallbackFault::NoMemory) throw std::bad_alloc();
+    throw std::runtime_error("a host callback failed");
+  }
   if (g_context.handles) g_context.handles->AtCallback();
+}
+
+void FailHostCallbackAt(int64_t k, CallbackFault fault) {
+  g_failCountdown = k < 0 ? 0 : k;
+  g_fault = fault;
 }
 
 CallScope::CallScope(const CallbackContext& context) : saved_(g_context) { g_context = context; }

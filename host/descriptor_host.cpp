@@ -134,8 +134,9 @@ const DescriptorItem* CurrentItem(DescriptorHost::Reader* r, const char* getter)
 
 }  // namespace
 
-// The C procedures. Each finds its host through the callback context; tokens are checked
-// against the host's list so that a stale token is reported instead of followed.
+// The C procedures, installed through HostCallback. Each finds its host through the callback
+// context; tokens are checked against the host's list so that a stale token is reported
+// instead of followed.
 struct DescriptorProcs {
   static DescriptorHost::Reader* R(void* token, const char* what) {
     return Find(ReaderList(), token, what);
@@ -148,14 +149,12 @@ struct DescriptorProcs {
   }
 
   static DescriptorReadToken ReadOpen(HostHandle descriptor, const uint32_t* keys) {
-    AtHostCallback();
     DescriptorHost& h = Current();
     DescriptorHost::Reader* r = h.OpenReader(descriptor, keys);
     h.Record({DescriptorOp::ReadOpen, 0, r != nullptr});
     return r;
   }
   static int16_t ReadClose(DescriptorReadToken token) {
-    AtHostCallback();
     DescriptorHost& h = Current();
     DescriptorHost::Reader* r = R(token, "read close");
     const int16_t result = r ? h.CloseReader(r) : int16_t(kResultFailure);
@@ -163,7 +162,6 @@ struct DescriptorProcs {
     return result;
   }
   static uint8_t GetKey(DescriptorReadToken token, uint32_t* key, uint32_t* type, int32_t* flags) {
-    AtHostCallback();
     DescriptorHost& h = Current();
     DescriptorHost::Reader* r = R(token, "getKey");
     if (!r || r->next >= r->items.size()) {
@@ -191,14 +189,12 @@ struct DescriptorProcs {
   }
 
   static DescriptorWriteToken WriteOpen() {
-    AtHostCallback();
     DescriptorHost& h = Current();
     DescriptorHost::Writer* w = h.OpenWriter();
     h.Record({DescriptorOp::WriteOpen, 0, w != nullptr});
     return w;
   }
   static int16_t WriteClose(DescriptorWriteToken token, HostHandle* descriptor) {
-    AtHostCallback();
     DescriptorHost& h = Current();
     DescriptorHost::Writer* w = Find(WriterList(), token, "write close");
     const int16_t result = w ? h.CloseWriter(w, descriptor) : int16_t(kResultFailure);
@@ -215,11 +211,9 @@ struct DescriptorProcs {
     return result;
   }
   static int16_t PutInteger(DescriptorWriteToken token, uint32_t key, int32_t value) {
-    AtHostCallback();
     return Put(token, DescriptorOp::PutInteger, key, value);
   }
   static int16_t PutFloat(DescriptorWriteToken token, uint32_t key, const double* value) {
-    AtHostCallback();
     if (!value) {
       Current().Violation("putFloat with a NULL value");
       return kResultFailure;
@@ -227,13 +221,11 @@ struct DescriptorProcs {
     return Put(token, DescriptorOp::PutFloat, key, *value);
   }
   static int16_t PutBoolean(DescriptorWriteToken token, uint32_t key, uint8_t value) {
-    AtHostCallback();
     return Put(token, DescriptorOp::PutBoolean, key, value != 0);
   }
   // The object's bytes are copied now: a plug-in disposes of the object once the put succeeds.
   static int16_t PutObject(DescriptorWriteToken token, uint32_t key, uint32_t type,
                            HostHandle object) {
-    AtHostCallback();
     if (const std::optional<int16_t> refusal = Current().faults.putObjectResult) {
       Current().Record({DescriptorOp::PutObject, key, *refusal});
       return *refusal;
@@ -251,9 +243,7 @@ struct DescriptorProcs {
     return Put(token, DescriptorOp::PutObject, key, std::move(o));
   }
 
-  static void Unused() {
-    AtHostCallback();
-    Current().Violation("a descriptor procedure no filter uses was called"); }
+  static void Unused() { Current().Violation("a descriptor procedure no filter uses was called"); }
 
  private:
   // The entry's value as the getter's type, converting between integer and float unless the
@@ -276,7 +266,6 @@ struct DescriptorProcs {
   }
   template <class T, std::optional<T> (*As)(const DescriptorItem&)>
   static int16_t Get(DescriptorReadToken token, T* value, DescriptorOp op, const char* name) {
-    AtHostCallback();
     const DescriptorItem* item = CurrentItem(R(token, name), name);
     int16_t result = Refusal(item);
     if (result == 0) {
@@ -301,28 +290,30 @@ struct DescriptorProcs {
 };
 
 DescriptorHost::DescriptorHost(HandleStore& handles) : handles_(handles) {
+  using P = DescriptorProcs;
+  constexpr DescriptorUnusedProc unused = HostCallback<P::Unused>::Call;
   read_.version = 0;
   read_.count = 18;
-  read_.open = DescriptorProcs::ReadOpen;
-  read_.close = DescriptorProcs::ReadClose;
-  read_.getKey = DescriptorProcs::GetKey;
-  read_.getInteger = DescriptorProcs::GetInteger;
-  read_.getFloat = DescriptorProcs::GetFloat;
-  read_.unused6 = DescriptorProcs::Unused;
-  read_.getBoolean = DescriptorProcs::GetBoolean;
-  std::fill(std::begin(read_.unused), std::end(read_.unused), DescriptorProcs::Unused);
+  read_.open = HostCallback<P::ReadOpen>::Call;
+  read_.close = HostCallback<P::ReadClose>::Call;
+  read_.getKey = HostCallback<P::GetKey>::Call;
+  read_.getInteger = HostCallback<P::GetInteger>::Call;
+  read_.getFloat = HostCallback<P::GetFloat>::Call;
+  read_.unused6 = unused;
+  read_.getBoolean = HostCallback<P::GetBoolean>::Call;
+  std::fill(std::begin(read_.unused), std::end(read_.unused), unused);
 
   write_.version = 0;
   write_.count = 16;
-  write_.open = DescriptorProcs::WriteOpen;
-  write_.close = DescriptorProcs::WriteClose;
-  write_.putInteger = DescriptorProcs::PutInteger;
-  write_.putFloat = DescriptorProcs::PutFloat;
-  write_.unused5 = DescriptorProcs::Unused;
-  write_.putBoolean = DescriptorProcs::PutBoolean;
-  std::fill(std::begin(write_.unused7_11), std::end(write_.unused7_11), DescriptorProcs::Unused);
-  write_.putObject = DescriptorProcs::PutObject;
-  std::fill(std::begin(write_.unused13_16), std::end(write_.unused13_16), DescriptorProcs::Unused);
+  write_.open = HostCallback<P::WriteOpen>::Call;
+  write_.close = HostCallback<P::WriteClose>::Call;
+  write_.putInteger = HostCallback<P::PutInteger>::Call;
+  write_.putFloat = HostCallback<P::PutFloat>::Call;
+  write_.unused5 = unused;
+  write_.putBoolean = HostCallback<P::PutBoolean>::Call;
+  std::fill(std::begin(write_.unused7_11), std::end(write_.unused7_11), unused);
+  write_.putObject = HostCallback<P::PutObject>::Call;
+  std::fill(std::begin(write_.unused13_16), std::end(write_.unused13_16), unused);
 }
 
 DescriptorHost::~DescriptorHost() = default;

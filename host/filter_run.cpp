@@ -14,10 +14,7 @@ namespace {
 // advanceState takes no argument: the run in progress answers it.
 FilterRun* g_run = nullptr;
 
-int16_t AdvanceStateProc() {
-  AtHostCallback();
-  return g_run ? g_run->AdvanceState() : int16_t(kResultOk);
-}
+int16_t AdvanceStateProc() { return g_run ? g_run->AdvanceState() : int16_t(kResultOk); }
 
 class Stopwatch {
  public:
@@ -179,7 +176,7 @@ RunReport FilterRun::Run(const RunOptions& options) {
     HostAdvanceStateProc saved;
     Install(FilterRun* r, HostFilterRecord& rec) : run(r), record(rec), saved(rec.advanceState) {
       g_run = run;
-      record.advanceState = AdvanceStateProc;
+      record.advanceState = HostCallback<AdvanceStateProc>::Call;
     }
     ~Install() {
       g_run = nullptr;
@@ -253,6 +250,10 @@ int16_t FilterRun::AdvanceState() {
 
 void FilterRun::DeliverCurrentRects() {
   Stopwatch watch;
+  // The rows of the last delivery go before the new ones come: should memory run out on the
+  // way, the filter finds no rows rather than addresses of freed ones.
+  record_.inData = record_.outData = nullptr;
+  record_.inRowBytes = record_.outRowBytes = 0;
   Deliver(in_, InRect(), record_.inLoPlane, record_.inHiPlane, true, options_.rowPadding,
           "input");
   Deliver(out_, OutRect(), record_.outLoPlane, record_.outHiPlane, options_.outFromDocument,

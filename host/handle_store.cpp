@@ -33,53 +33,54 @@ std::unique_ptr<uint8_t[]> NewBytes(int32_t size) {
 
 HostHandle ProcNew(int32_t size) {
   HandleStore& s = CurrentHandleStore();
-  s.AtCallback();
   HostHandle h = s.New(size);
   s.Record({HandleOp::New, h, size, 0, h != nullptr});
   return h;
 }
 void ProcDispose(HostHandle h) {
   HandleStore& s = CurrentHandleStore();
-  s.AtCallback();
   s.Record({HandleOp::Dispose, h, 0, 0, s.Owns(h) && !s.IsDisposed(h)});
   s.Dispose(h);
 }
 int32_t ProcGetSize(HostHandle h) {
   HandleStore& s = CurrentHandleStore();
-  s.AtCallback();
   const int32_t size = s.Size(h);
   s.Record({HandleOp::GetSize, h, size, 0, true});
   return size;
 }
 int16_t ProcSetSize(HostHandle h, int32_t size) {
   HandleStore& s = CurrentHandleStore();
-  s.AtCallback();
   const int16_t err = s.SetSize(h, size);
   s.Record({HandleOp::SetSize, h, size, 0, err == 0});
   return err;
 }
 void* ProcLock(HostHandle h, uint8_t moveHigh) {
   HandleStore& s = CurrentHandleStore();
-  s.AtCallback();
   void* p = s.Lock(h, moveHigh);
   s.Record({HandleOp::Lock, h, 0, moveHigh, p != nullptr});
   return p;
 }
 void ProcUnlock(HostHandle h) {
   HandleStore& s = CurrentHandleStore();
-  s.AtCallback();
   s.Record({HandleOp::Unlock, h, 0, 0, true});
   s.Unlock(h);
 }
 void ProcSpare(HostHandle h) {
   HandleStore& s = CurrentHandleStore();
-  s.AtCallback();
   s.Record({HandleOp::Spare, h, 0, 0, false});
   s.Violation("a spare handle procedure was called");
 }
 
-constexpr HostHandleProcs kFullTable = {1,           8,           ProcNew,  ProcDispose, ProcGetSize,
-                                        ProcSetSize, ProcLock, ProcUnlock, ProcSpare,   ProcSpare};
+constexpr HostHandleProcs kFullTable = {1,
+                                        8,
+                                        HostCallback<ProcNew>::Call,
+                                        HostCallback<ProcDispose>::Call,
+                                        HostCallback<ProcGetSize, CallbackAnswer::Empty>::Call,
+                                        HostCallback<ProcSetSize>::Call,
+                                        HostCallback<ProcLock>::Call,
+                                        HostCallback<ProcUnlock>::Call,
+                                        HostCallback<ProcSpare>::Call,
+                                        HostCallback<ProcSpare>::Call};
 
 }  // namespace
 

@@ -5,10 +5,7 @@ namespace kxhost {
 namespace {
 
 // An instance with no document behind it has no rows to give.
-int16_t DeliverNothing() {
-  AtHostCallback();
-  return kResultOk;
-}
+int16_t DeliverNothing() { return kResultOk; }
 
 }  // namespace
 
@@ -20,7 +17,7 @@ Instance::Instance(Host& host, const Plugin& plugin)
   record_.depth = 8;  // an 8-bit RGB image until a run says otherwise
   record_.imagePlanes = 3;
   record_.descriptorParameters = &descriptorParams_;
-  record_.advanceState = DeliverNothing;
+  record_.advanceState = HostCallback<DeliverNothing>::Call;
 }
 
 int16_t Instance::Call(int16_t selector) {

@@ -1,5 +1,6 @@
 #include "host/large_buffer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 
@@ -13,6 +14,18 @@ namespace {
 // Huge pages cover whole aligned 2 MiB ranges; smaller blocks stay with the ordinary heap.
 constexpr size_t kHugePage = size_t(1) << 21;
 
+std::atomic<int64_t> g_failCountdown{0};
+
+// True when the test hook says this allocation must fail.
+bool InjectedFailure() {
+  int64_t left = g_failCountdown.load(std::memory_order_relaxed);
+  while (left > 0) {
+    if (g_failCountdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+      return left == 1;
+  }
+  return false;
+}
+
 bool Mapped(size_t bytes) {
 #if defined(__linux__)
   return bytes >= kHugePage;
@@ -25,6 +38,7 @@ bool Mapped(size_t bytes) {
 }  // namespace
 
 void* AllocateLargeBuffer(size_t bytes) {
+  if (InjectedFailure()) throw std::bad_alloc();
 #if defined(__linux__)
   if (Mapped(bytes)) {
     const size_t span = bytes + kHugePage;
@@ -40,6 +54,8 @@ void* AllocateLargeBuffer(size_t bytes) {
 #endif
   return ::operator new(bytes == 0 ? 1 : bytes);
 }
+
+void FailLargeBufferAt(int64_t k) { g_failCountdown.store(k < 0 ? 0 : k); }
 
 void FreeLargeBuffer(void* p, size_t bytes) noexcept {
   if (!p) return;

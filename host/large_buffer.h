@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kxhost {
 
@@ -11,6 +12,10 @@ namespace kxhost {
 void* AllocateLargeBuffer(size_t bytes);
 // p from AllocateLargeBuffer(bytes) with the same bytes; accepts NULL.
 void FreeLargeBuffer(void* p, size_t bytes) noexcept;
+
+// Test hook: the k-th allocation from now (1 = the next) throws std::bad_alloc as if memory
+// had run out; 0 disarms. Thread-safe.
+void FailLargeBufferAt(int64_t k);
 
 struct LargeBufferDeleter {
   size_t bytes = 0;

@@ -71,6 +71,17 @@ std::string Wanted(uint32_t type) {
   return "a value of type " + SettingTypeName(type);
 }
 
+// A user's text as a message quotes it: whole up to 60 bytes, else its first 57 and "...", so
+// that a file pasted in by mistake does not flood the terminal. The cut never splits a UTF-8
+// character.
+std::string Shortened(const std::string& text) {
+  constexpr size_t kWhole = 60, kKept = 57;
+  if (text.size() <= kWhole) return text;
+  size_t end = kKept;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "...";
+}
+
 bool Fail(std::string* error, const std::string& message) {
   if (error) *error = message;
   return false;
@@ -143,7 +154,8 @@ std::string SettingKeysText(const std::vector<SettingKey>& keys) {
 bool SplitSetting(const std::string& text, SettingText* setting, std::string* error) {
   const size_t eq = text.find('=');
   if (eq != 4 || text.substr(0, 4).find_first_of(" =") != std::string::npos)
-    return Fail(error, "setting '" + text + "' is not KEY=VALUE with a four-character key");
+    return Fail(error, "setting '" + Shortened(text) +
+                           "' is not KEY=VALUE with a four-character key");
   setting->key = text.substr(0, 4);
   setting->value = text.substr(5);
   return true;
@@ -160,8 +172,9 @@ bool CheckSetting(const SettingText& setting, const std::vector<SettingKey>& key
                            SettingKeysText(keys));
   }
   const ParsedValue v = ParseValue(setting.value);
-  const std::string wrong = "setting " + setting.key + "=" + setting.value + ": " + setting.key +
-                            " takes " + Wanted(key->type) + ", and '" + setting.value + "' is " +
+  const std::string value = Shortened(setting.value);
+  const std::string wrong = "setting " + setting.key + "=" + value + ": " + setting.key +
+                            " takes " + Wanted(key->type) + ", and '" + value + "' is " +
                             KindText(v.kind);
   item->key = key->key;
   switch (key->type) {

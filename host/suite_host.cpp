@@ -7,41 +7,36 @@ namespace kxhost {
 namespace {
 
 int32_t ProcAcquire(const char* name, int32_t version, const void** suite) {
-  AtHostCallback();
   return CurrentSuiteHost().Acquire(name, version, suite);
 }
 int32_t ProcRelease(const char* name, int32_t version) {
-  AtHostCallback();
   return CurrentSuiteHost().Release(name, version);
 }
 void ProcBufferDispose(void** buffer) {
-  AtHostCallback();
   CurrentSuiteHost().CountBufferDisposal();
   if (buffer) *buffer = nullptr;
 }
 
 int32_t ProcPluginAccess(HostPluginRef plugin, HostAccessRef* access) {
-  AtHostCallback();
   return CurrentSuiteHost().PluginAccess(plugin, access);
 }
 int32_t ProcPlatformAccess(HostAccessRef access, HostPlatformAccess* platform) {
-  AtHostCallback();
   return CurrentSuiteHost().PlatformAccess(access, platform);
 }
 // The access procedures no plug-in of ours calls.
 void ProcAccessUnexpected() {
-  AtHostCallback();
   CurrentSuiteHost().AccessUnexpected();
 }
 
 }  // namespace
 
 SuiteHost::SuiteHost()
-    : basic_{ProcAcquire, ProcRelease},
-      buffer_{ProcBufferDispose},
-      access_{ProcAccessUnexpected, ProcAccessUnexpected, ProcPluginAccess,
-              ProcAccessUnexpected, ProcAccessUnexpected, ProcAccessUnexpected,
-              ProcPlatformAccess} {
+    : basic_{HostCallback<ProcAcquire>::Call, HostCallback<ProcRelease>::Call},
+      buffer_{HostCallback<ProcBufferDispose>::Call},
+      access_{HostCallback<ProcAccessUnexpected>::Call, HostCallback<ProcAccessUnexpected>::Call,
+              HostCallback<ProcPluginAccess>::Call,     HostCallback<ProcAccessUnexpected>::Call,
+              HostCallback<ProcAccessUnexpected>::Call, HostCallback<ProcAccessUnexpected>::Call,
+              HostCallback<ProcPlatformAccess>::Call} {
   Serve(kChannelPortsSuiteName, kChannelPortsSuiteVersion, &channelPorts_);
   Serve(kBufferSuiteName, kBufferSuiteVersion, &buffer_);
   Serve(kAccessSuiteName, kAccessSuiteVersion, &access_);

@@ -395,5 +395,47 @@ TEST(KxhostInfo, ReadsAWindowsLibraryWithoutLoadingIt) {
   }
 }
 
+// ---- Running out of memory ------------------------------------------------------------
+// A photograph run under ever larger limits on the process's address space: whichever
+// allocation fails first (the document, the rows the host delivers inside advanceState, the
+// filter's own planes), a run that fails says "not enough memory", and the filter never
+// reports a failure of its own because the host ran out.
+TEST(KxhostRunMemory, ARunShortOfMemorySaysNotEnoughMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limits allow";
+#endif
+  const std::string in = Dir() + "/large.png";
+  Image image(4000, 4000, 3, 8);
+  for (size_t i = 0; i < image.samples.size(); ++i) image.samples[i] = uint8_t(i % 241);
+  std::string error;
+  ASSERT_TRUE(WriteImage(in, image, ImageFileFormat::kPng, &error)) << error;
+  for (const std::string* plugin : {&kBrelloc, &kOmbrivane}) {
+    SCOPED_TRACE(*plugin);
+    const std::string out = Dir() + "/short_of_memory.png";
+    int shortAtStart = 0;
+    bool ran = false;
+    for (int megabytes = 40; megabytes <= 4000 && !ran; megabytes = megabytes * 6 / 5) {
+      fs::remove(out);
+      // The limit goes before the command in the same shell; one thread keeps the address
+      // space of thread stacks out of the sums.
+      const Outcome outcome =
+          RunKxhost({"run", *plugin, in, out},
+                    "ulimit -v " + std::to_string(megabytes * 1024) + "; OMP_NUM_THREADS=1");
+      ran = outcome.exitCode == 0;
+      EXPECT_EQ(outcome.output.find("the filter failed"), std::string::npos)
+          << megabytes << " MB: " << outcome.output;
+      if (outcome.output.find("start selector failed with result -108 (not enough memory)") !=
+          std::string::npos) {
+        ++shortAtStart;
+      }
+      if (!ran) {
+        EXPECT_FALSE(fs::exists(out)) << megabytes << " MB";
+      }
+    }
+    EXPECT_TRUE(ran) << "no limit let the run through";
+    EXPECT_GT(shortAtStart, 0) << "no limit stopped the run inside the filter";
+  }
+}
+
 }  // namespace
 }  // namespace kxhost

@@ -158,5 +158,36 @@ TEST(CheckSetting, EachValueMustFitItsKeysType) {
   EXPECT_NE(error.find("takes no settings"), std::string::npos) << error;
 }
 
+// A value pasted by mistake (a file, a runaway script) is quoted in part, never whole: up to
+// 60 bytes as it is, a longer one as its first 57 and "...", never cut inside a character.
+TEST(SettingMessages, QuoteAtMostSixtyBytesOfAValue) {
+  const std::string a56(56, 'a'), x57(57, 'x');
+  const struct {
+    std::string value;
+    std::string quoted;
+  } cases[] = {
+      {std::string(60, 'x'), std::string(60, 'x')},
+      {std::string(61, 'x'), x57 + "..."},
+      {std::string(100000, 'x'), x57 + "..."},
+      {a56 + "\xC3\xA9" + std::string(20, 'b'), a56 + "..."},  // an e with an acute accent
+      {x57 + "\xC3\xA9" + std::string(20, 'b'), x57 + "..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.size());
+    std::string error;
+    DescriptorItem item;
+    ASSERT_FALSE(CheckSetting({"CHNL", c.value}, kKeys, &item, &error));
+    EXPECT_NE(error.find("CHNL=" + c.quoted + ": "), std::string::npos) << error;
+    EXPECT_NE(error.find("'" + c.quoted + "' is not a number"), std::string::npos) << error;
+    EXPECT_LT(error.size(), 200u);
+
+    SettingText setting;
+    const std::string text = "DARKAMOUNT" + c.value;
+    ASSERT_FALSE(SplitSetting(text, &setting, &error));
+    EXPECT_LT(error.size(), 150u) << error;
+    EXPECT_NE(error.find("'DARKAMOUNT"), std::string::npos) << error;
+  }
+}
+
 }  // namespace
 }  // namespace kxhost
