@@ -32,8 +32,9 @@ HandleStore& CurrentHandleStore();
 SuiteHost& CurrentSuiteHost();
 DescriptorHost& CurrentDescriptorHost();
 
-// What every callback does first: gives the handle store its chance to move unlocked handles
-// (HandleStore::SetMoveAtEveryCallback). Nothing happens outside a CallScope.
+// What every callback does first (HostCallback calls it): gives the handle store its chance
+// to move unlocked handles (HandleStore::SetMoveAtEveryCallback). Nothing happens outside a
+// CallScope.
 void AtHostCallback();
 
 // Test hook: the k-th host callback from now (1 = the next) throws, as the host's own work
