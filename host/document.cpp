@@ -9,6 +9,12 @@
 namespace kxhost {
 
 Document::Document(int32_t width, int32_t height, int32_t depth, int32_t planes)
+    : Document(width, height, depth, planes, true) {}
+
+Document::Document(int32_t width, int32_t height, int32_t depth, int32_t planes, Unwritten)
+    : Document(width, height, depth, planes, false) {}
+
+Document::Document(int32_t width, int32_t height, int32_t depth, int32_t planes, bool zero)
     : width_(width), height_(height), depth_(depth), planes_(planes) {
   if (width < 0 || height < 0) throw std::invalid_argument("document size is negative");
   if (depth != 8 && depth != 16 && depth != 32)
@@ -18,6 +24,7 @@ Document::Document(int32_t width, int32_t height, int32_t depth, int32_t planes)
   for (int p = 0; p < planes; ++p) {
     Plane& plane = data_[size_t(p)];
     plane.resize(PlaneSize());
+    if (!zero) continue;
     const size_t rowBytes = size_t(width_) * size_t(sampleBytes());
 #pragma omp parallel for schedule(static) num_threads(HostLoopThreads(int64_t(width_) * height_))
     for (int32_t y = 0; y < height_; ++y)

@@ -24,6 +24,10 @@ class Document {
   // depth 8, 16 or 32; planes 1 (grey), 2 (grey, transparency), 3 (RGB) or 4 (RGB,
   // transparency). Every sample starts at 0. Throws std::invalid_argument otherwise.
   Document(int32_t width, int32_t height, int32_t depth, int32_t planes);
+  // The same with the image planes' samples left unwritten, for a reader that writes every
+  // one before anything reads it: a large plane then takes memory only as rows arrive.
+  enum Unwritten { kUnwritten };
+  Document(int32_t width, int32_t height, int32_t depth, int32_t planes, Unwritten);
 
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }
@@ -78,6 +82,8 @@ class Document {
     }
   };
   using Plane = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
+
+  Document(int32_t width, int32_t height, int32_t depth, int32_t planes, bool zero);
 
   int32_t width_, height_, depth_, planes_;
   std::vector<Plane> data_;  // index = plane number; empty = no such plane

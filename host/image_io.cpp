@@ -11,10 +11,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+
+#include <unistd.h>
 
 #include "host/document.h"
 #include "host/host_threads.h"
+#include "host/large_buffer.h"
+#include "host/output_file.h"
 
 namespace kxhost {
 
@@ -23,10 +28,6 @@ Image::Image(int32_t w, int32_t h, int c, int d) : width(w), height(h), channels
 }
 
 namespace {
-
-// Files larger than this are refused rather than half allocated; the editor's own documents
-// stop well before it.
-constexpr uint64_t kMaxImageBytes = uint64_t(1) << 40;
 
 bool Fail(std::string* error, const std::string& message) {
   *error = message;
@@ -43,15 +44,46 @@ Image Shape(int32_t width, int32_t height, int channels, int depth) {
   return shape;
 }
 
+// The machine's memory: what no image, nor any buffer sized by what a file declares, may
+// exceed, since the run could never hold it.
+uint64_t MachineMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : UINT64_MAX;
+}
+
+std::string Gigabytes(uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f GB", double(bytes) / 1e9);
+  return text;
+}
+
 bool ShapeIsUsable(uint64_t width, uint64_t height, uint64_t channels, uint64_t depth,
                    const std::string& path, std::string* error) {
   if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX)
     return Fail(error, path + ": image size " + std::to_string(width) + " x " +
                            std::to_string(height) + " is not usable");
-  if (width * height * channels * (depth / 8) > kMaxImageBytes)
-    return Fail(error, path + ": image too large");
+  const uint64_t bytes = width * height * channels * (depth / 8);
+  if (bytes > MachineMemory())
+    return Fail(error, path + ": a " + std::to_string(width) + " x " + std::to_string(height) +
+                           " image of " + std::to_string(channels) + " " +
+                           std::to_string(depth) + "-bit channels needs " + Gigabytes(bytes) +
+                           ", more than this machine's " + Gigabytes(MachineMemory()) +
+                           " of memory");
   return true;
 }
+
+// Bytes sized by what a file declares, left for the decoder to write: pages it never reaches
+// are never taken from the system, so a short file that declares a large image costs what it
+// holds.
+class UnwrittenBytes {
+ public:
+  explicit UnwrittenBytes(size_t bytes)
+      : bytes_(static_cast<uint8_t*>(AllocateLargeBuffer(bytes)), LargeBufferDeleter{bytes}) {}
+  uint8_t* data() const { return bytes_.get(); }
+
+ private:
+  std::unique_ptr<uint8_t, LargeBufferDeleter> bytes_;
+};
 
 bool ShapeIsValid(const Image& shape, std::string* error) {
   const bool ok = shape.width > 0 && shape.height > 0 && shape.channels >= 1 &&
@@ -82,14 +114,19 @@ class RowSource {
   virtual const uint8_t* Row(int32_t y) = 0;
 };
 
-// Into an image: the file's rows are the image's rows, 16-bit ones mapped in place.
+// Into an image: the file's rows are the image's rows, 16-bit ones mapped in place. The
+// samples grow a row at a time into room reserved, not written, for the whole image.
 class ImageSink : public RowSink {
  public:
   explicit ImageSink(Image* image) : image_(image) {}
   void Begin(const Image& shape) override {
-    *image_ = Image(shape.width, shape.height, shape.channels, shape.depth);
+    *image_ = shape;
+    image_->samples.reserve(shape.RowBytes() * size_t(shape.height));
   }
-  uint8_t* Row(int32_t y) override { return image_->Row<uint8_t>(y); }
+  uint8_t* Row(int32_t y) override {
+    image_->samples.resize(image_->RowBytes() * size_t(y + 1));
+    return image_->Row<uint8_t>(y);
+  }
   void RowDone(int32_t y) override {
     if (image_->depth != 16) return;
     uint16_t* row = image_->Row<uint16_t>(y);
@@ -200,7 +237,10 @@ class DocumentSink : public RowSink {
  public:
   explicit DocumentSink(std::optional<Document>* document) : document_(document) {}
   void Begin(const Image& shape) override {
-    Document& d = document_->emplace(shape.width, shape.height, shape.depth, shape.channels);
+    // Every sample is written by a row before the document is used, or the document is
+    // dropped with the failed read.
+    Document& d = document_->emplace(shape.width, shape.height, shape.depth, shape.channels,
+                                     Document::kUnwritten);
     std::array<uint8_t*, 4> planes{};
     for (int c = 0; c < shape.channels; ++c) planes[size_t(c)] = d.PlaneBytes(c);
     band_.emplace(shape, planes);
@@ -235,12 +275,12 @@ class DocumentSource : public RowSource {
   Band band_;
 };
 
-// Hands a whole decoded image (file values) to a sink row by row, for the layouts that are
-// not decoded in row order.
-void FeedRows(const Image& whole, RowSink& sink) {
-  for (int32_t y = 0; y < whole.height; ++y) {
-    std::memcpy(sink.Row(y), whole.Row<uint8_t>(y), whole.RowBytes());
-    sink.RowDone(y);
+// Hands rows y0 .. y0 + rows - 1, decoded together (file values, rowBytes apart), to a sink
+// one by one, for the layouts that are not decoded a row at a time.
+void FeedRows(const uint8_t* decoded, size_t rowBytes, int32_t y0, int32_t rows, RowSink& sink) {
+  for (int32_t r = 0; r < rows; ++r) {
+    std::memcpy(sink.Row(y0 + r), decoded + size_t(r) * rowBytes, rowBytes);
+    sink.RowDone(y0 + r);
   }
 }
 
@@ -259,18 +299,22 @@ int OnTiffError(TIFF*, void* user, const char* module, const char* fmt, va_list 
 }
 int OnTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-TIFF* OpenTiff(const std::string& path, const char* mode, std::string* message) {
+// The file at path, or the descriptor fd (which the TIFF then owns) under path's name.
+TIFF* OpenTiff(const std::string& path, int fd, const char* mode, std::string* message) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options, OnTiffError, message);
   TIFFOpenOptionsSetWarningHandlerExtR(options, OnTiffWarning, nullptr);
-  TIFF* tif = TIFFOpenExt(path.c_str(), mode, options);
+  TIFF* tif = fd < 0 ? TIFFOpenExt(path.c_str(), mode, options)
+                     : TIFFFdOpenExt(fd, path.c_str(), mode, options);
   TIFFOpenOptionsFree(options);
+  if (!tif && fd >= 0) ::close(fd);
   return tif;
 }
 
 class TiffFile {
  public:
-  TiffFile(const std::string& path, const char* mode) : tif_(OpenTiff(path, mode, &message_)) {}
+  TiffFile(const std::string& path, const char* mode, int fd = -1)
+      : tif_(OpenTiff(path, fd, mode, &message_)) {}
   ~TiffFile() { Close(); }
   TiffFile(const TiffFile&) = delete;
   TiffFile& operator=(const TiffFile&) = delete;
@@ -290,56 +334,75 @@ class TiffFile {
 };
 
 // Copies `count` pixels of one stored sample plane (or of all channels when interleaved)
-// from a decoded run of samples into the image.
-void PlaceSamples(Image* image, int32_t x, int32_t y, int32_t count, int plane,
+// from a decoded run of samples into an interleaved row of the shape's, from pixel x on.
+void PlaceSamples(const Image& shape, uint8_t* row, int32_t x, int32_t count, int plane,
                   bool separate, const uint8_t* from) {
-  const size_t bytes = image->SampleBytes();
-  uint8_t* row = image->Row<uint8_t>(y);
+  const size_t bytes = shape.SampleBytes();
   if (!separate) {
-    std::memcpy(row + size_t(x) * image->channels * bytes, from,
-                size_t(count) * image->channels * bytes);
+    std::memcpy(row + size_t(x) * shape.channels * bytes, from,
+                size_t(count) * shape.channels * bytes);
     return;
   }
-  const size_t step = size_t(image->channels) * bytes;
-  uint8_t* to = row + (size_t(x) * image->channels + plane) * bytes;
+  const size_t step = size_t(shape.channels) * bytes;
+  uint8_t* to = row + (size_t(x) * shape.channels + plane) * bytes;
   for (int32_t i = 0; i < count; ++i, to += step, from += bytes) std::memcpy(to, from, bytes);
 }
 
-// Tiles, or samples stored plane after plane, into *whole in the file's values.
-bool ReadTiffOutOfOrder(TIFF* tif, bool separate, Image* whole) {
-  const int planes = separate ? whole->channels : 1;
-  const uint32_t width = uint32_t(whole->width), height = uint32_t(whole->height);
-  if (!TIFFIsTiled(tif)) {
-    std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif)));
-    for (int plane = 0; plane < planes; ++plane)
-      for (uint32_t y = 0; y < height; ++y) {
-        if (line.empty() || TIFFReadScanline(tif, line.data(), y, uint16_t(plane)) < 0)
-          return false;
-        PlaceSamples(whole, 0, int32_t(y), int32_t(width), plane, separate, line.data());
-      }
-    return true;
+// Tiles, or samples stored plane after plane, a band at a time: a band is one row of tiles,
+// or one strip of each plane, put together into the file's interleaved rows and handed to
+// the sink in order. Only a band and a tile are held besides the sink's own rows.
+bool ReadTiffInBands(TIFF* tif, const Image& shape, bool separate, RowSink& sink) {
+  const int planes = separate ? shape.channels : 1;
+  const uint32_t width = uint32_t(shape.width), height = uint32_t(shape.height);
+  const bool tiled = TIFFIsTiled(tif);
+  uint32_t tileWidth = width, bandHeight = 0;
+  if (tiled) {
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandHeight);
+  } else {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandHeight);
   }
-  uint32_t tileWidth = 0, tileHeight = 0;
-  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
-  const tmsize_t tileBytes = TIFFTileSize(tif);
-  if (tileWidth == 0 || tileHeight == 0 || tileBytes <= 0) return false;
-  std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
-  const size_t tileRowBytes = size_t(TIFFTileRowSize(tif));
-  for (int plane = 0; plane < planes; ++plane)
-    for (uint32_t ty = 0; ty < height; ty += tileHeight)
+  bandHeight = std::min(bandHeight, height);
+  // A tile, or one row of a strip: what the decoder writes at once.
+  const tmsize_t blockBytes = tiled ? TIFFTileSize(tif) : TIFFScanlineSize(tif);
+  if (tileWidth == 0 || bandHeight == 0 || blockBytes <= 0 ||
+      uint64_t(blockBytes) > MachineMemory())
+    return false;
+  const size_t blockRowBytes = tiled ? size_t(TIFFTileRowSize(tif)) : size_t(blockBytes);
+  const size_t rowBytes = shape.RowBytes();
+  UnwrittenBytes block{size_t(blockBytes)}, band{size_t(bandHeight) * rowBytes};
+  for (uint32_t y0 = 0; y0 < height; y0 += bandHeight) {
+    const uint32_t rows = std::min(bandHeight, height - y0);
+    for (int plane = 0; plane < planes; ++plane) {
+      if (!tiled) {
+        for (uint32_t r = 0; r < rows; ++r) {
+          if (TIFFReadScanline(tif, block.data(), y0 + r, uint16_t(plane)) < 0) return false;
+          PlaceSamples(shape, band.data() + r * rowBytes, 0, int32_t(width), plane, separate,
+                       block.data());
+        }
+        continue;
+      }
       for (uint32_t tx = 0; tx < width; tx += tileWidth) {
-        if (TIFFReadTile(tif, tile.data(), tx, ty, 0, uint16_t(plane)) < 0) return false;
-        const uint32_t rows = std::min(tileHeight, height - ty);
+        if (TIFFReadTile(tif, block.data(), tx, y0, 0, uint16_t(plane)) < 0) return false;
         const uint32_t cols = std::min(tileWidth, width - tx);
         for (uint32_t r = 0; r < rows; ++r)
-          PlaceSamples(whole, int32_t(tx), int32_t(ty + r), int32_t(cols), plane, separate,
-                       tile.data() + r * tileRowBytes);
+          PlaceSamples(shape, band.data() + r * rowBytes, int32_t(tx), int32_t(cols), plane,
+                       separate, block.data() + r * blockRowBytes);
       }
+    }
+    FeedRows(band.data(), rowBytes, int32_t(y0), int32_t(rows), sink);
+  }
   return true;
 }
 
-bool ReadTiff(const std::string& path, RowSink& sink, std::string* error) {
+// The pages of a file whose first page was read: counted only when there are more.
+uint32_t TiffPages(TIFF* tif) {
+  if (TIFFLastDirectory(tif)) return 1;
+  // A chain that breaks after the first page still has more than one.
+  return std::max<uint32_t>(2, uint32_t(TIFFNumberOfDirectories(tif)));
+}
+
+bool ReadTiff(const std::string& path, RowSink& sink, FileFacts* facts, std::string* error) {
   TiffFile file(path, "r");
   TIFF* tif = file.get();
   if (!tif) return Fail(error, file.Message(path + ": cannot open"));
@@ -369,11 +432,11 @@ bool ReadTiff(const std::string& path, RowSink& sink, std::string* error) {
   const Image shape = Shape(int32_t(width), int32_t(height), channels, bits);
   const std::string failed = path + ": cannot decode";
   const bool separate = planar == PLANARCONFIG_SEPARATE;
+  facts->fileBits = bits;
   if (separate || TIFFIsTiled(tif)) {
-    Image whole(shape.width, shape.height, shape.channels, shape.depth);
-    if (!ReadTiffOutOfOrder(tif, separate, &whole)) return Fail(error, file.Message(failed));
     sink.Begin(shape);
-    FeedRows(whole, sink);
+    if (!ReadTiffInBands(tif, shape, separate, sink)) return Fail(error, file.Message(failed));
+    facts->pages = TiffPages(tif);
     return true;
   }
   if (TIFFScanlineSize(tif) != tmsize_t(shape.RowBytes())) return Fail(error, failed);
@@ -383,14 +446,18 @@ bool ReadTiff(const std::string& path, RowSink& sink, std::string* error) {
       return Fail(error, file.Message(failed));
     sink.RowDone(int32_t(y));
   }
+  facts->pages = TiffPages(tif);
   return true;
 }
 
-bool WriteTiff(const std::string& path, const Image& shape, RowSource& source,
+bool WriteTiff(const OutputFile& out, const Image& shape, RowSource& source,
                std::string* error) {
+  const std::string& path = out.path();
+  const int fd = ::dup(out.fd());
+  if (fd < 0) return Fail(error, path + ": cannot write: " + std::strerror(errno));
   // Classic TIFF addresses 4 GB; larger images go to BigTIFF.
   const uint64_t bytes = uint64_t(shape.RowBytes()) * uint64_t(shape.height);
-  TiffFile file(path, bytes > (uint64_t(1) << 31) ? "w8" : "w");
+  TiffFile file(path, bytes > (uint64_t(1) << 31) ? "w8" : "w", fd);
   TIFF* tif = file.get();
   if (!tif) return Fail(error, file.Message(path + ": cannot create"));
 
@@ -412,15 +479,13 @@ bool WriteTiff(const std::string& path, const Image& shape, RowSource& source,
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::min<uint32_t>(rowsPerStrip, uint32_t(shape.height)));
 
   bool ok = true;
+  errno = 0;  // libtiff's messages leave out the system's reason; errno keeps it
   for (int32_t y = 0; ok && y < shape.height; ++y)
     ok = TIFFWriteScanline(tif, const_cast<uint8_t*>(source.Row(y)), uint32_t(y), 0) >= 0;
   ok = ok && TIFFWriteDirectory(tif);
-  const std::string message = file.Message(path + ": cannot write");
+  const std::string cause = !ok && errno ? std::string(": ") + std::strerror(errno) : "";
   file.Close();
-  if (!ok) {
-    std::remove(path.c_str());
-    return Fail(error, message);
-  }
+  if (!ok) return Fail(error, file.Message(path + ": cannot write") + cause);
   return true;
 }
 
@@ -471,7 +536,8 @@ class PngSession {
 struct PngHeader {
   png_uint_32 width = 0, height = 0;
   int channels = 0, depth = 0;
-  int passes = 1;  // 7 for an interlaced file
+  int fileBits = 0;  // as stored, before palettes and low bit depths are widened
+  int passes = 1;    // 7 for an interlaced file
 };
 
 // Reads the header and asks for 8 or 16-bit samples in the machine's byte order.
@@ -481,6 +547,7 @@ bool ReadPngHeader(png_structp png, png_infop info, FILE* f, PngHeader* header) 
   png_read_info(png, info);
   const int type = png_get_color_type(png, info);
   const int bits = png_get_bit_depth(png, info);
+  header->fileBits = bits;
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (type == PNG_COLOR_TYPE_GRAY && bits < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
@@ -514,6 +581,10 @@ bool ReadPngWhole(png_structp png, png_infop info, png_bytepp rows) {
 class CFile {
  public:
   CFile(const std::string& path, const char* mode) : f_(std::fopen(path.c_str(), mode)) {}
+  // Takes fd over, closing it when it cannot be a stream.
+  CFile(int fd, const char* mode) : f_(fd < 0 ? nullptr : ::fdopen(fd, mode)) {
+    if (!f_ && fd >= 0) ::close(fd);
+  }
   ~CFile() { Close(); }
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
@@ -528,7 +599,7 @@ class CFile {
   FILE* f_;
 };
 
-bool ReadPng(const std::string& path, RowSink& sink, std::string* error) {
+bool ReadPng(const std::string& path, RowSink& sink, FileFacts* facts, std::string* error) {
   CFile file(path, "rb");
   if (!file.get()) return Fail(error, path + ": cannot open: " + std::strerror(errno));
   PngSession session(PngSession::kRead);
@@ -544,6 +615,7 @@ bool ReadPng(const std::string& path, RowSink& sink, std::string* error) {
     return false;
   const Image shape =
       Shape(int32_t(header.width), int32_t(header.height), header.channels, header.depth);
+  facts->fileBits = header.fileBits;
   if (header.passes == 1) {
     sink.Begin(shape);
     if (!ReadPngInOrder(png, info, shape.height, &sink))
@@ -551,12 +623,13 @@ bool ReadPng(const std::string& path, RowSink& sink, std::string* error) {
     return true;
   }
   // An interlaced file has every row only after its last pass.
-  Image whole(shape.width, shape.height, shape.channels, shape.depth);
+  const size_t rowBytes = shape.RowBytes();
+  UnwrittenBytes whole(rowBytes * size_t(shape.height));
   std::vector<png_bytep> rows(size_t(shape.height));
-  for (int32_t y = 0; y < shape.height; ++y) rows[size_t(y)] = whole.Row<uint8_t>(y);
+  for (int32_t y = 0; y < shape.height; ++y) rows[size_t(y)] = whole.data() + size_t(y) * rowBytes;
   if (!ReadPngWhole(png, info, rows.data())) return Fail(error, path + ": " + session.message());
   sink.Begin(shape);
-  FeedRows(whole, sink);
+  FeedRows(whole.data(), rowBytes, 0, shape.height, sink);
   return true;
 }
 
@@ -589,40 +662,60 @@ bool WritePngFile(const std::string& path, const Image& shape, RowSource& source
   return true;
 }
 
-bool WritePng(const std::string& path, const Image& shape, RowSource& source,
+bool WritePng(const OutputFile& out, const Image& shape, RowSource& source,
               std::string* error) {
-  if (shape.depth != 8 && shape.depth != 16)
-    return Fail(error, path + ": PNG holds 8 or 16-bit samples, not " +
-                           std::to_string(shape.depth));
-  CFile file(path, "wb");
-  if (!file.get()) return Fail(error, path + ": cannot create: " + std::strerror(errno));
+  const std::string& path = out.path();
+  CFile file(::dup(out.fd()), "wb");
+  if (!file.get()) return Fail(error, path + ": cannot write: " + std::strerror(errno));
+  errno = 0;  // libpng's messages leave out the system's reason; errno keeps it
   bool ok = WritePngFile(path, shape, source, file, error);
+  if (!ok && errno) *error += std::string(": ") + std::strerror(errno);
   if (!file.Close() && ok) ok = Fail(error, path + ": cannot write: " + std::strerror(errno));
-  if (!ok) std::remove(path.c_str());
   return ok;
 }
 
 // ---- Both formats --------------------------------------------------------------------------
 
-bool Read(const std::string& path, RowSink& sink, ImageFileFormat* format, std::string* error) {
+bool Read(const std::string& path, RowSink& sink, ImageFileFormat* format, FileFacts* facts,
+          std::string* error) {
+  FileFacts ignored;
+  if (!facts) facts = &ignored;
+  *facts = FileFacts();
   try {
     if (!DetectImageFormat(path, format, error)) return false;
-    return *format == ImageFileFormat::kTiff ? ReadTiff(path, sink, error)
-                                             : ReadPng(path, sink, error);
+    return *format == ImageFileFormat::kTiff ? ReadTiff(path, sink, facts, error)
+                                             : ReadPng(path, sink, facts, error);
   } catch (const std::bad_alloc&) {
     return Fail(error, path + ": not enough memory");
   }
 }
 
-bool Write(const std::string& path, const Image& shape, RowSource& source,
-           ImageFileFormat format, std::string* error) {
+// Said before anything is created at the path.
+bool CanWrite(const std::string& path, const Image& shape, ImageFileFormat format,
+              std::string* error) {
+  if (!ShapeIsValid(shape, error)) return false;
+  if (format == ImageFileFormat::kPng && shape.depth != 8 && shape.depth != 16)
+    return Fail(error, path + ": PNG holds 8 or 16-bit samples, not " +
+                           std::to_string(shape.depth));
+  return true;
+}
+
+bool Write(OutputFile& out, const Image& shape, RowSource& source, ImageFileFormat format,
+           std::string* error) {
   try {
-    return format == ImageFileFormat::kTiff ? WriteTiff(path, shape, source, error)
-                                            : WritePng(path, shape, source, error);
+    return format == ImageFileFormat::kTiff ? WriteTiff(out, shape, source, error)
+                                            : WritePng(out, shape, source, error);
   } catch (const std::bad_alloc&) {
-    std::remove(path.c_str());
-    return Fail(error, path + ": not enough memory");
+    return Fail(error, out.path() + ": not enough memory");
   }
+}
+
+// A whole file at path, or nothing new there.
+bool WriteAndReplace(const std::string& path, const Image& shape, RowSource& source,
+                     ImageFileFormat format, std::string* error) {
+  OutputFile out;
+  return out.Open(path, error) && Write(out, shape, source, format, error) &&
+         out.Commit(error);
 }
 
 }  // namespace
@@ -662,39 +755,59 @@ bool FormatFromExtension(const std::string& path, ImageFileFormat* format) {
 }
 
 bool ReadImage(const std::string& path, Image* image, ImageFileFormat* format,
-               std::string* error) {
+               std::string* error, FileFacts* facts) {
   ImageSink sink(image);
-  if (Read(path, sink, format, error)) return true;
+  if (Read(path, sink, format, facts, error)) return true;
   *image = Image();
   return false;
 }
 
 bool WriteImage(const std::string& path, const Image& image, ImageFileFormat format,
                 std::string* error) {
-  if (!ShapeIsValid(image, error)) return false;
+  if (!CanWrite(path, image, format, error)) return false;
   if (image.samples.size() != image.RowBytes() * size_t(image.height))
     return Fail(error, "image to write has not the samples its shape needs");
   ImageSource source(image);
-  return Write(path, image, source, format, error);
+  return WriteAndReplace(path, image, source, format, error);
 }
 
 bool ReadDocument(const std::string& path, std::optional<Document>* document,
-                  ImageFileFormat* format, std::string* error) {
+                  ImageFileFormat* format, std::string* error, FileFacts* facts) {
   DocumentSink sink(document);
-  if (Read(path, sink, format, error)) return true;
+  if (Read(path, sink, format, facts, error)) return true;
   document->reset();
   return false;
 }
 
-bool WriteDocument(const std::string& path, const Document& document, int first, int count,
-                   ImageFileFormat format, std::string* error) {
-  const Image shape = Shape(document.width(), document.height(), count, document.depth());
-  if (!ShapeIsValid(shape, error)) return false;
+namespace {
+
+// The planes' shape as a file's, once they are known to be there.
+bool DocumentShape(const Document& document, int first, int count, ImageFileFormat format,
+                   const std::string& path, Image* shape, std::string* error) {
+  *shape = Shape(document.width(), document.height(), count, document.depth());
+  if (!CanWrite(path, *shape, format, error)) return false;
   for (int c = 0; c < count; ++c)
     if (!document.HasPlane(first + c))
       return Fail(error, "the document has no plane " + std::to_string(first + c));
+  return true;
+}
+
+}  // namespace
+
+bool WriteDocument(const std::string& path, const Document& document, int first, int count,
+                   ImageFileFormat format, std::string* error) {
+  Image shape;
+  if (!DocumentShape(document, first, count, format, path, &shape, error)) return false;
   DocumentSource source(shape, document, first);
-  return Write(path, shape, source, format, error);
+  return WriteAndReplace(path, shape, source, format, error);
+}
+
+bool WriteDocument(OutputFile& out, const Document& document, int first, int count,
+                   ImageFileFormat format, std::string* error) {
+  Image shape;
+  if (!DocumentShape(document, first, count, format, out.path(), &shape, error)) return false;
+  DocumentSource source(shape, document, first);
+  return Write(out, shape, source, format, error);
 }
 
 }  // namespace kxhost

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/document.h"
+#include "host/output_file.h"
 
 namespace kxhost {
 
@@ -61,6 +62,12 @@ constexpr uint16_t EditorToFile16(uint16_t v) {
   return uint16_t((uint32_t(v) * kFile16Max + kEditor16Max / 2) / kEditor16Max);
 }
 
+// What a reader learns of a file besides its samples.
+struct FileFacts {
+  int fileBits = 0;    // bits per sample as stored: 1, 2 or 4 for a PNG widened to 8 bits
+  uint32_t pages = 1;  // images the file holds; only the first is read
+};
+
 // The format a file's first bytes announce; false when it is neither.
 bool DetectImageFormat(const std::string& path, ImageFileFormat* format, std::string* error);
 // The format a file name's extension names (.tif, .tiff, .png, any case); false otherwise.
@@ -69,14 +76,17 @@ const char* ImageFormatName(ImageFileFormat format);  // "TIFF", "PNG"
 
 // Reads the file at path, telling its format from its first bytes. False with a message in
 // *error for a file that cannot be read or that holds anything this reader does not take
-// (palettes, CMYK, bit depths other than 8, 16 and 32-bit float, more than four channels).
-// A PNG's palette, low bit depths and transparent colour are expanded to 8-bit samples.
+// (palettes, CMYK, bit depths other than 8, 16 and 32-bit float, more than four channels,
+// an image larger than the machine's memory). A PNG's palette, low bit depths and
+// transparent colour are expanded to 8-bit samples; of a TIFF's pages the first is read.
+// Memory is taken as the file's rows arrive, so that a short file declaring a large image
+// costs what it holds.
 bool ReadImage(const std::string& path, Image* image, ImageFileFormat* format,
-               std::string* error);
+               std::string* error, FileFacts* facts = nullptr);
 
 // Writes image to path at its own depth (TIFF uncompressed; PNG at the library's default
-// compression). PNG takes 8 and 16 bits only. False with a message in *error; a failed write
-// removes what it had begun.
+// compression). PNG takes 8 and 16 bits only. The path is replaced only by a whole file
+// (output_file.h); false with a message in *error, and then what was at path is untouched.
 bool WriteImage(const std::string& path, const Image& image, ImageFileFormat format,
                 std::string* error);
 
@@ -84,11 +94,14 @@ bool WriteImage(const std::string& path, const Image& image, ImageFileFormat for
 // channels become planes 0 to channels - 1 (grey, grey and transparency, RGB, RGB and
 // transparency) at the file's depth and in the editor's ranges. Failures as ReadImage.
 bool ReadDocument(const std::string& path, std::optional<Document>* document,
-                  ImageFileFormat* format, std::string* error);
+                  ImageFileFormat* format, std::string* error, FileFacts* facts = nullptr);
 
 // Writes planes first .. first + count - 1 of a document as a file of count channels at the
 // document's depth, as WriteImage writes an image; the layer mask (plane 4) as a grey image.
 bool WriteDocument(const std::string& path, const Document& document, int first, int count,
+                   ImageFileFormat format, std::string* error);
+// The same into an opened output, which the caller commits (or drops) afterwards.
+bool WriteDocument(OutputFile& out, const Document& document, int first, int count,
                    ImageFileFormat format, std::string* error);
 
 }  // namespace kxhost

@@ -15,7 +15,10 @@
 #include "host/host.h"
 #include "host/host_threads.h"
 #ifndef _WIN32
+#include <signal.h>
+
 #include "host/image_io.h"
+#include "host/output_file.h"
 #endif
 #include "host/instance.h"
 #include "host/plugin.h"
@@ -157,6 +160,28 @@ double Milliseconds(std::chrono::steady_clock::time_point since) {
       .count();
 }
 
+// An interrupted run takes its unfinished output file with it, then ends as the signal
+// would have ended it (the shell sees 128 + the signal).
+extern "C" void EndOnSignal(int sig) {
+  kxhost::RemoveUnfinishedOutput();
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(sig, &fallback, nullptr);
+  raise(sig);  // delivered with the default action once the handler returns
+}
+
+void HandleSignals() {
+  struct sigaction action {};
+  action.sa_handler = EndOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  // A file-size limit or a reader that went away make the write fail with an error the
+  // run reports and cleans up after, instead of ending the process half-way.
+  action.sa_handler = SIG_IGN;
+  for (int sig : {SIGXFSZ, SIGPIPE}) sigaction(sig, &action, nullptr);
+}
+
 // kxhost run PLUGIN.8bf IN OUT [KEY=VALUE ...]: one filter run from file to file. The output
 // is written only after every selector has succeeded.
 int RunFilter(int argc, char** argv) {
@@ -165,6 +190,7 @@ int RunFilter(int argc, char** argv) {
     return 2;
   }
   const std::string pluginPath = argv[0], inPath = argv[1], outPath = argv[2];
+  HandleSignals();
   kxhost::RunOptions options;
   options.verifyInput = false;  // a test's concern; it costs a pass over the image
   // The plug-in says the host need not copy the source into the output rows (its filter
@@ -204,8 +230,12 @@ int RunFilter(int argc, char** argv) {
   auto clock = std::chrono::steady_clock::now();
   std::optional<kxhost::Document> document;
   kxhost::ImageFileFormat format{};
-  if (!kxhost::ReadDocument(inPath, &document, &format, &error)) return Fail(error);
+  kxhost::FileFacts facts;
+  if (!kxhost::ReadDocument(inPath, &document, &format, &error, &facts)) return Fail(error);
   const double readMs = Milliseconds(clock);
+  if (facts.pages > 1)
+    std::fprintf(stderr, "kxhost: %s holds %u pages; only page 1 is used\n", inPath.c_str(),
+                 facts.pages);
   kxhost::ImageFileFormat outFormat{};
   if (kxhost::FormatFromExtension(outPath, &outFormat) && outFormat != format)
     return Fail(outPath + ": the result is written as " + kxhost::ImageFormatName(format) +
@@ -213,9 +243,15 @@ int RunFilter(int argc, char** argv) {
 
   const int mode = document->planes() >= 3 ? kxhost::kModeRgb : kxhost::kModeGreyscale;
   const kxhost::EnableDecision enabled = kxhost::DecideEnabled(scan, mode, document->depth());
-  if (!enabled.enabled)
+  if (!enabled.enabled) {
+    const std::string widened =
+        facts.fileBits == document->depth()
+            ? ""
+            : " (" + FileName(inPath) + " holds " + std::to_string(facts.fileBits) +
+                  "-bit samples, read as " + std::to_string(document->depth()) + "-bit)";
     return Fail(scan.name + " does not take a " + std::to_string(document->depth()) + "-bit " +
-                kxhost::ImageModeName(mode) + " document: " + enabled.message);
+                kxhost::ImageModeName(mode) + " document" + widened + ": " + enabled.message);
+  }
 
   clock = std::chrono::steady_clock::now();
   kxhost::Instance instance(host, plugin);
@@ -238,11 +274,17 @@ int RunFilter(int argc, char** argv) {
   for (const kxhost::AdvanceStateCall& a : report.advances)
     toMask = toMask || (a.outLoPlane == kxhost::Document::kLayerMaskPlane);
   clock = std::chrono::steady_clock::now();
+  kxhost::OutputFile out;
+  if (!out.Open(outPath, &error)) return Fail(error);
   const bool written =
-      toMask ? kxhost::WriteDocument(outPath, *document, kxhost::Document::kLayerMaskPlane, 1,
+      toMask ? kxhost::WriteDocument(out, *document, kxhost::Document::kLayerMaskPlane, 1,
                                      format, &error)
-             : kxhost::WriteDocument(outPath, *document, 0, document->planes(), format, &error);
+             : kxhost::WriteDocument(out, *document, 0, document->planes(), format, &error);
   if (!written) return Fail(error);
+  // For the tests of an interrupted run: the process stops with the whole file written
+  // beside the output and nothing replaced yet, for the test to signal it there.
+  if (std::getenv("KXHOST_TEST_STOP_BEFORE_REPLACING")) raise(SIGSTOP);
+  if (!out.Commit(&error)) return Fail(error);
   const double writeMs = Milliseconds(clock);
 
   std::string settingsText;
