@@ -314,7 +314,7 @@ TIFF* OpenTiff(const std::string& path, int fd, const char* mode, std::string* m
 class TiffFile {
  public:
   TiffFile(const std::string& path, const char* mode, int fd = -1)
-      : tif_(OpenTiff(path, fd, mode, &message_)) {}
+      : path_(path), tif_(OpenTiff(path, fd, mode, &message_)) {}
   ~TiffFile() { Close(); }
   TiffFile(const TiffFile&) = delete;
   TiffFile& operator=(const TiffFile&) = delete;
@@ -323,12 +323,14 @@ class TiffFile {
     if (tif_) TIFFClose(tif_);
     tif_ = nullptr;
   }
-  // libtiff's own words when it had any, else what the caller says.
+  // libtiff's own words, with the file's name, when it had any; else what the caller says.
   std::string Message(const std::string& fallback) const {
-    return message_.empty() ? fallback : message_;
+    if (message_.empty()) return fallback;
+    return message_.find(path_) == std::string::npos ? path_ + ": " + message_ : message_;
   }
 
  private:
+  std::string path_;
   std::string message_;  // before tif_: the handler writes into it during the open
   TIFF* tif_;
 };

@@ -157,9 +157,11 @@ TEST(Image16BitMapping, IsNearestBothWaysAndKeepsEveryEditorValue) {
 }
 
 // A 16-bit TIFF written by libtiff itself, one row of the given file values, in the given
-// organisation; returns its path.
+// organisation (block: the tile's side, or rows per strip; 0 for the library's choice);
+// returns its path.
 std::string WriteRawTiff16(const std::string& name, const std::vector<uint16_t>& rgb,
-                           int32_t width, int32_t height, bool tiled, bool separate) {
+                           int32_t width, int32_t height, bool tiled, bool separate,
+                           uint32_t block = 0) {
   const std::string path = TempPath(name);
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   EXPECT_NE(tif, nullptr);
@@ -174,8 +176,9 @@ std::string WriteRawTiff16(const std::string& name, const std::vector<uint16_t>&
   const int planes = separate ? 3 : 1;
   const int perPixel = separate ? 1 : 3;
   auto sample = [&](int32_t x, int32_t y, int c) { return rgb[(size_t(y) * width + x) * 3 + c]; };
+  if (!tiled && block) TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, block);
   if (tiled) {
-    const int32_t tile = 16;
+    const int32_t tile = block ? int32_t(block) : 16;
     TIFFSetField(tif, TIFFTAG_TILEWIDTH, uint32_t(tile));
     TIFFSetField(tif, TIFFTAG_TILELENGTH, uint32_t(tile));
     std::vector<uint16_t> buffer(size_t(tile) * tile * perPixel);
@@ -207,6 +210,7 @@ struct TiffLayoutCase {
   const char* name;
   bool tiled;
   bool separate;
+  uint32_t block;  // the tile's side, or rows per strip; 0 for the library's choice
 };
 
 class ForeignTiff16 : public testing::TestWithParam<TiffLayoutCase> {};
@@ -220,7 +224,7 @@ TEST_P(ForeignTiff16, ReadsEveryLayoutIntoTheEditorRange) {
   for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint16_t(i * 2654435761u >> 16);
   rgb[0] = 0, rgb[1] = 1, rgb[2] = 2, rgb[3] = 65534, rgb[4] = 65535;
   const std::string path = WriteRawTiff16(std::string("foreign_") + c.name + ".tif", rgb, width,
-                                          height, c.tiled, c.separate);
+                                          height, c.tiled, c.separate, c.block);
   Image image;
   ImageFileFormat format{};
   std::string error;
@@ -243,10 +247,14 @@ TEST_P(ForeignTiff16, ReadsEveryLayoutIntoTheEditorRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ForeignTiff16,
-                         testing::Values(TiffLayoutCase{"strips_interleaved", false, false},
-                                         TiffLayoutCase{"strips_separate", false, true},
-                                         TiffLayoutCase{"tiles_interleaved", true, false},
-                                         TiffLayoutCase{"tiles_separate", true, true}),
+                         testing::Values(TiffLayoutCase{"strips_interleaved", false, false, 0},
+                                         TiffLayoutCase{"strips_separate", false, true, 0},
+                                         // bands that do not divide the height
+                                         TiffLayoutCase{"short_strips_separate", false, true, 5},
+                                         TiffLayoutCase{"tiles_interleaved", true, false, 0},
+                                         TiffLayoutCase{"tiles_separate", true, true, 0},
+                                         // one tile larger than the whole image
+                                         TiffLayoutCase{"large_tile_separate", true, true, 32}),
                          [](const testing::TestParamInfo<TiffLayoutCase>& info) {
                            return std::string(info.param.name);
                          });
@@ -415,6 +423,63 @@ TEST(ImageFiles, RefuseTiffColourModelsOtherThanGreyAndRgb) {
   EXPECT_FALSE(ReadImage(path, &image, &format, &error));
   EXPECT_NE(error.find("RGB"), std::string::npos) << error;
   std::remove(path.c_str());
+}
+
+// Besides the samples a reader tells how deep the file's own samples were and how many pages
+// it holds.
+TEST(ImageFiles, TellTheFilesOwnDepthAndPages) {
+  std::string error;
+  const std::string pages = TempPath("pages.tif");
+  TIFF* tif = TIFFOpen(pages.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  const uint16_t row[4] = {1, 2, 3, 4};
+  for (int page = 0; page < 3; ++page) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+    ASSERT_GE(TIFFWriteScanline(tif, const_cast<uint16_t*>(row), 0, 0), 0);
+    ASSERT_TRUE(TIFFWriteDirectory(tif));
+  }
+  TIFFClose(tif);
+
+  const std::string lowBits = TempPath("grey2.png");
+  FILE* f = std::fopen(lowBits.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  png_init_io(p, f);
+  png_set_IHDR(p, info, 8, 1, 2, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(p, info);
+  const png_byte bits[2] = {0x1B, 0xE4};
+  png_write_row(p, bits);
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  std::fclose(f);
+
+  const std::string single = TempPath("single.png");
+  ASSERT_TRUE(WriteImage(single, PatternImage(3, 2, 3, 16, 9), ImageFileFormat::kPng, &error));
+
+  const struct {
+    std::string path;
+    int fileBits, depth;
+    uint32_t pages;
+  } cases[] = {{pages, 16, 16, 3}, {lowBits, 2, 8, 1}, {single, 16, 16, 1}};
+  for (const auto& c : cases) {
+    Image image;
+    ImageFileFormat format{};
+    FileFacts facts;
+    ASSERT_TRUE(ReadImage(c.path, &image, &format, &error, &facts)) << error;
+    EXPECT_EQ(image.depth, c.depth) << c.path;
+    EXPECT_EQ(facts.fileBits, c.fileBits) << c.path;
+    EXPECT_EQ(facts.pages, c.pages) << c.path;
+    std::optional<Document> document;
+    FileFacts documentFacts;
+    ASSERT_TRUE(ReadDocument(c.path, &document, &format, &error, &documentFacts)) << error;
+    EXPECT_EQ(documentFacts.pages, c.pages) << c.path;
+    std::remove(c.path.c_str());
+  }
 }
 
 TEST(ImageFiles, FormatFromExtension) {
