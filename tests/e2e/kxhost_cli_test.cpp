@@ -30,6 +30,7 @@
 #include "host/image_io.h"
 #include "host/pe_file_fixture.h"
 #include "host/plugin_scan.h"
+#include "test_folders.h"
 
 namespace kxhost {
 namespace {
@@ -405,19 +406,9 @@ Ended Launched(const Launch& launch) {
 }
 
 // A folder of the test's own, empty.
-std::string FreshDir(const std::string& name) {
-  const fs::path d = fs::path(Dir()) / name;
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d.string();
-}
+std::string FreshDir(const std::string& name) { return kxtest::FreshDir(Dir(), name); }
 
-std::set<std::string> Entries(const std::string& dir) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir))
-    names.insert(e.path().filename().string());
-  return names;
-}
+using kxtest::Entries;
 
 size_t Lines(const std::string& text) { return size_t(std::count(text.begin(), text.end(), '\n')); }
 

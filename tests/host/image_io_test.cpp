@@ -296,29 +296,38 @@ TEST(Image16BitFiles, HoldTheFileRangeOnDisk) {
   std::remove(pngPath.c_str());
 }
 
-// An interlaced PNG has its rows only after the last of its seven passes.
-TEST(ImageFiles, ReadInterlacedPng) {
-  const Image pattern = PatternImage(13, 9, 3, 16, 5);
-  const std::string path = TempPath("interlaced.png");
+// A PNG written by libpng itself from rows in the file's own layout (16-bit samples in the
+// machine's order); returns its path.
+std::string WriteRawPng(const std::string& name, png_uint_32 width, png_uint_32 height,
+                        int bits, int colourType, int interlace, std::vector<png_bytep> rows) {
+  const std::string path = TempPath(name);
   FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
+  EXPECT_NE(f, nullptr);
   png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(p);
   png_init_io(p, f);
-  png_set_IHDR(p, info, 13, 9, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(p, info, width, height, bits, colourType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(p, info);
-  png_set_swap(p);
+  if (bits == 16) png_set_swap(p);
+  png_write_image(p, rows.data());
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  std::fclose(f);
+  return path;
+}
+
+// An interlaced PNG has its rows only after the last of its seven passes.
+TEST(ImageFiles, ReadInterlacedPng) {
+  const Image pattern = PatternImage(13, 9, 3, 16, 5);
   std::vector<std::vector<uint16_t>> fileRows(9);
   std::vector<png_bytep> rows(9);
   for (int32_t y = 0; y < 9; ++y) {
     for (int i = 0; i < 13 * 3; ++i) fileRows[y].push_back(EditorToFile16(pattern.Row<uint16_t>(y)[i]));
     rows[y] = reinterpret_cast<png_bytep>(fileRows[y].data());
   }
-  png_write_image(p, rows.data());
-  png_write_end(p, info);
-  png_destroy_write_struct(&p, &info);
-  std::fclose(f);
+  const std::string path =
+      WriteRawPng("interlaced.png", 13, 9, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, rows);
 
   Image image;
   ImageFileFormat format{};
@@ -443,20 +452,9 @@ TEST(ImageFiles, TellTheFilesOwnDepthAndPages) {
   }
   TIFFClose(tif);
 
-  const std::string lowBits = TempPath("grey2.png");
-  FILE* f = std::fopen(lowBits.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(p);
-  png_init_io(p, f);
-  png_set_IHDR(p, info, 8, 1, 2, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(p, info);
-  const png_byte bits[2] = {0x1B, 0xE4};
-  png_write_row(p, bits);
-  png_write_end(p, info);
-  png_destroy_write_struct(&p, &info);
-  std::fclose(f);
+  png_byte levels[2] = {0x1B, 0xE4};  // two pixels of each 2-bit level
+  const std::string lowBits =
+      WriteRawPng("grey2.png", 8, 1, 2, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, {levels});
 
   const std::string single = TempPath("single.png");
   ASSERT_TRUE(WriteImage(single, PatternImage(3, 2, 3, 16, 9), ImageFileFormat::kPng, &error));

@@ -1,5 +1,7 @@
 #include "host/output_file.h"
 
+#include "test_folders.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -18,19 +20,12 @@ namespace fs = std::filesystem;
 
 // A folder of this process's own, emptied for each use.
 std::string FreshDir(const std::string& name) {
-  const fs::path d = fs::path(testing::TempDir()) /
-                     ("kx_output_file_" + std::to_string(::getpid())) / name;
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d.string();
+  return kxtest::FreshDir(
+      (fs::path(testing::TempDir()) / ("kx_output_file_" + std::to_string(::getpid()))).string(),
+      name);
 }
 
-std::set<std::string> Entries(const std::string& dir) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir))
-    names.insert(e.path().filename().string());
-  return names;
-}
+using kxtest::Entries;
 
 std::string Text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
