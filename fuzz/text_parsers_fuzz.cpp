@@ -40,6 +40,13 @@ class Input {
   size_t pos_ = 0;
 };
 
+// A CountedString255 as a heap block of exactly its 256 bytes, so that the sanitizer sees a
+// write behind them.
+struct HeapCounted {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(kCountedStringBytes);
+  operator uint8_t*() { return bytes.data(); }
+};
+
 void Check(bool ok) {
   if (!ok) std::abort();
 }
@@ -47,23 +54,24 @@ void Check(bool ok) {
 void CheckProduced(const uint8_t* s) { Check(s[0] <= kCountedStringMaxChars && s[s[0] + 1] == 0); }
 
 void FuzzNumbers(Input& in) {
-  CountedString255 s;
+  HeapCounted s;
   in.Counted(s);
-  CountedString255 copy;
-  std::memcpy(copy, s, sizeof copy);
+  HeapCounted copy;
+  std::memcpy(copy, s, kCountedStringBytes);
   int32_t integer = 0;
   const int16_t a = ParseCountedInteger(s, &integer);
   Check(a >= 0 && a <= 2);
+  if (a != 0) CheckProduced(s);
   double decimal = 0;
   const int16_t b = ParseCountedDecimal(copy, &decimal);
   Check(b >= 0 && b <= 2);
-  CountedString255 text;
+  HeapCounted text;
   FormatDecimalText(text, decimal, int16_t(in.Byte() % 12));
   CheckProduced(text);
 }
 
 void FuzzSubstitution(Input& in) {
-  CountedString255 message, p0, p1, p2;
+  HeapCounted message, p0, p1, p2;
   in.Counted(message);
   in.Counted(p0);
   in.Counted(p1);

@@ -27,9 +27,12 @@ IntegerText ReadInteger(uint8_t* s, int32_t* out, bool* negative) {
   }
   *negative = minus;
   if (nDigits == 0 && !minus) return rejected ? IntegerText::Rejected : IntegerText::Empty;
-  s[0] = uint8_t(nDigits);
-  std::copy(digits, digits + nDigits, s + 1);
-  s[nDigits + 1] = 0;
+  // 255 digits leave no room for the zero byte: the text keeps 254 of them, like every
+  // string the shell produces. The value below still sees them all.
+  const int kept = std::min(nDigits, int(kCountedStringMaxChars));
+  s[0] = uint8_t(kept);
+  std::copy(digits, digits + kept, s + 1);
+  s[kept + 1] = 0;
   if (rejected) return IntegerText::Rejected;
   int32_t value = 0;
   if (nDigits > 9) {

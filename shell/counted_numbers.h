@@ -16,9 +16,9 @@ enum : int16_t {
 
 // Reads an integer with an optional "-" before its digits and blanks around it. When the text
 // holds neither a digit nor a "-", returns 0 and leaves s and out alone. Otherwise s is
-// rewritten to hold only the digits it accepted, and any other character (or a digit after a
-// blank that followed digits) makes the result 0 with out untouched. More than 9 digits read
-// as 2147483647; a lone "-" reads as 0.
+// rewritten to hold only the digits it accepted (the first 254 of 255), and any other
+// character (or a digit after a blank that followed digits) makes the result 0 with out
+// untouched. More than 9 digits read as 2147483647; a lone "-" reads as 0.
 int16_t ParseCountedInteger(uint8_t* s, int32_t* out);
 
 // Moves the characters after the last "." or "," of s to the end of fraction (callers pass it

@@ -13,6 +13,10 @@
 //   window's row sums from the top; on the following rows acc = (acc + entering) - leaving;
 // - the mean: (float)(acc x (1.0 / (mask width x mask height))).
 // A flat area therefore comes back bit for bit. src and dst may be the same plane.
+// A non-finite sample spoils only the windows that hold it: they come out as a direct sum
+// would (NaN where a NaN or both infinities meet, else that infinity). The running sums carry
+// the finite samples alone, so the other pixels keep a mean of finite values; on planes
+// without a non-finite sample the order above is all there is.
 #pragma once
 
 #include <cstdint>

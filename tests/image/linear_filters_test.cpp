@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "filled_image.h"
@@ -261,6 +262,164 @@ TEST(GaussianByBoxes, PassesOfTwoWidthsTheFirstReadingTheSource) {
   copy.GaussianByBoxes(src, 2.0f, 0);
   EXPECT_TRUE(SameBits(copy, src));
   EXPECT_THROW(copy.GaussianByBoxes(src, std::nanf(""), 3), IppStatus);
+}
+
+// Planes of noise holding a NaN, a +inf and a -inf at corners, at edges and in the middle
+// (the last two close enough for a window to hold both), with what a direct sum in double makes
+// of them: the box routines must give that wherever the sum is finite, and the same NaN or
+// infinity where it is not, however far a running sum would have carried them.
+struct NonFinitePlane {
+  const char* name;
+  int at[3][2];  // the NaN, +inf and -inf
+};
+const NonFinitePlane kNonFinitePlanes[] = {
+    {"corners", {{0, 0}, {49, 0}, {0, 39}}},
+    {"edges", {{25, 0}, {49, 20}, {24, 39}}},
+    {"middle", {{25, 20}, {28, 20}, {30, 22}}},
+};
+
+// A plane in double, and the box means of it taken directly from a sampler of (x, y).
+struct Doubles {
+  int w, h;
+  std::vector<double> v;
+  Doubles(int width, int height) : w(width), h(height), v(size_t(width) * height) {}
+  double& operator()(int x, int y) { return v[size_t(y) * w + x]; }
+  double operator()(int x, int y) const { return v[size_t(y) * w + x]; }
+  double Clamped(int x, int y) const { return (*this)(std::clamp(x, 0, w - 1), std::clamp(y, 0, h - 1)); }
+};
+
+template <class Sample>
+Doubles DirectMeans(int w, int h, int r, Sample sample) {
+  Doubles d(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double sum = 0.0;
+      for (int j = -r; j <= r; ++j)
+        for (int i = -r; i <= r; ++i) sum += sample(x + i, y + j);
+      d(x, y) = sum / double((2 * r + 1) * (2 * r + 1));
+    }
+  return d;
+}
+
+Doubles ClampedMeans(const Doubles& s, int r) {
+  return DirectMeans(s.w, s.h, r, [&](int x, int y) { return s.Clamped(x, y); });
+}
+
+::testing::AssertionResult LikeDirect(const KxImage& got, const Doubles& want, double tol) {
+  for (int y = 0; y < want.h; ++y)
+    for (int x = 0; x < want.w; ++x) {
+      const float g = got.Row(0, y)[x];
+      const double w = want(x, y);
+      const bool ok = std::isfinite(w) ? std::isfinite(g) && std::fabs(g - w) <= tol
+                                       : (std::isnan(w) ? std::isnan(g) : double(g) == w);
+      if (!ok) return ::testing::AssertionFailure() << g << " at " << x << "," << y << " where directly " << w;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+// Noise in a frame of 5 noisy pixels (what the in-memory border reads), with the three
+// non-finite samples placed inside the 50 x 40 view.
+struct NonFiniteFramed {
+  Framed f{50, 40, 1, 5, true};
+  Doubles view{50, 40};
+  explicit NonFiniteFramed(const NonFinitePlane& p) {
+    const float values[3] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity()};
+    for (int i = 0; i < 3; ++i) f.view.Row(0, p.at[i][1])[p.at[i][0]] = values[i];
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 50; ++x) view(x, y) = f.view.Row(0, y)[x];
+  }
+  double Around(int x, int y) const { return f.parent.Row(0, y + 5)[x + 5]; }
+};
+
+TEST(BoxFilter, NonFiniteSamplesReachOnlyTheirWindows) {
+  for (const NonFinitePlane& p : kNonFinitePlanes) {
+    const NonFiniteFramed s(p);
+    for (int r = 0; r <= 5; ++r) {
+      KxImage d;
+      d.BoxFilter(s.f.view, r);
+      EXPECT_TRUE(LikeDirect(d, ClampedMeans(s.view, r), 1e-6)) << p.name << " r " << r;
+    }
+  }
+}
+
+TEST(BoxFilterBordered, NonFiniteSamplesReachOnlyTheirWindowsOnEveryBorder) {
+  auto mirror = [](int i, int n) { return i < 0 ? -i : i >= n ? 2 * (n - 1) - i : i; };
+  for (const NonFinitePlane& p : kNonFinitePlanes) {
+    const NonFiniteFramed s(p);
+    for (int option = 1; option <= 4; ++option) {
+      for (int r = 0; r <= 5; ++r) {
+        const uint8_t divide = uint8_t(r % 2);
+        Doubles want = DirectMeans(50, 40, r, [&](int x, int y) {
+          const bool in = x >= 0 && y >= 0 && x < 50 && y < 40;
+          switch (option) {
+            case 1: return in ? s.view(x, y) : 0.5;
+            case 2: return s.Around(x, y);
+            case 3: return s.view.Clamped(x, y);
+            default: return s.view(mirror(x, 50), mirror(y, 40));
+          }
+        });
+        if (divide) {
+          for (double& v : want.v) v /= double((2 * r + 1) * (2 * r + 1));
+        }
+        KxImage d;
+        d.BoxFilterBordered(s.f.view, r, option, 0.5f, divide);
+        EXPECT_TRUE(LikeDirect(d, want, 1e-6)) << p.name << " option " << option << " r " << r;
+      }
+    }
+  }
+}
+
+TEST(GaussianByBoxes, NonFiniteSamplesReachOnlyTheirWindows) {
+  struct Case {
+    float sigma;
+    int32_t n;
+    std::vector<int> radii;  // the passes the routine makes, as its own test pins them
+  } cases[] = {{0.5f, 3, {0, 0, 0}}, {2.0f, 3, {1, 1, 2}}, {2.4f, 3, {2, 2, 2}}, {5.0f, 4, {3, 4, 4, 4}}};
+  for (const NonFinitePlane& p : kNonFinitePlanes) {
+    const NonFiniteFramed s(p);
+    for (const Case& c : cases) {
+      Doubles want = s.view;
+      for (int r : c.radii) want = ClampedMeans(want, r);
+      KxImage d;
+      d.GaussianByBoxes(s.f.view, c.sigma, c.n);
+      EXPECT_TRUE(LikeDirect(d, want, 1e-6)) << p.name << " sigma " << c.sigma;
+    }
+  }
+}
+
+// The guided filter's means are boxes too: its result is finite wherever the formula, taken
+// directly in double, is finite (every sample within 2r finite) and NaN or infinite elsewhere.
+TEST(GuidedFilter, NonFiniteSamplesReachOnlyTheirWindows) {
+  const double eps = 0.05;
+  for (const NonFinitePlane& p : kNonFinitePlanes) {
+    const NonFiniteFramed s(p);
+    for (int r = 1; r <= 3; ++r) {
+      const Doubles mean = ClampedMeans(s.view, r);
+      Doubles squares = s.view;
+      for (double& v : squares.v) v *= v;
+      const Doubles meanSquares = ClampedMeans(squares, r);
+      Doubles a(50, 40), b(50, 40);
+      for (size_t i = 0; i < a.v.size(); ++i) {
+        const double var = meanSquares.v[i] - mean.v[i] * mean.v[i];
+        a.v[i] = var / (var + eps);
+        b.v[i] = (1.0 - a.v[i]) * mean.v[i];
+      }
+      const Doubles ma = ClampedMeans(a, r), mb = ClampedMeans(b, r);
+      KxImage d;
+      d.GuidedFilter(s.f.view, r, float(eps));
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 50; ++x) {
+          const double want = ma(x, y) * s.view(x, y) + mb(x, y);
+          const float got = d.Row(0, y)[x];
+          if (std::isfinite(want)) {
+            ASSERT_NEAR(got, want, 1e-5) << p.name << " r " << r << " at " << x << "," << y;
+          } else {
+            ASSERT_FALSE(std::isfinite(got)) << p.name << " r " << r << " at " << x << "," << y;
+          }
+        }
+    }
+  }
 }
 
 // The recursive Gaussian in double throughout, by the same recurrences and boundary values.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/prims/borders.h"
@@ -136,6 +137,87 @@ TEST(PrimsBoxFilter, StripesAndInPlaceGiveTheOneThreadBits) {
       EXPECT_EQ(many.data, one.data) << border << " " << threads;
       EXPECT_EQ(inPlace.data, one.data) << border << " " << threads;
     }
+  }
+}
+
+// got is what a direct sum in double gives (want), within tol where want is finite, and the
+// same NaN or infinity where it is not.
+::testing::AssertionResult LikeDirectSum(float got, double want, double tol) {
+  const bool ok = std::isfinite(want) ? std::isfinite(got) && std::fabs(got - want) <= tol
+                                      : (std::isnan(want) ? std::isnan(got) : double(got) == want);
+  if (ok) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << got << " where a direct sum gives " << want;
+}
+
+// A NaN, +inf and -inf in a plane reach only the windows that hold them, on every border,
+// vector path and thread count, in place or not; the tall plane crosses the column sums'
+// restarts and is cut into stripes.
+TEST(PrimsBoxFilter, NonFiniteSamplesSpoilOnlyTheWindowsThatHoldThem) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Placement {
+    const char* name;
+    int32_t at[3][2];  // NaN, +inf, -inf, as fractions of the last column and row in eighths
+  };
+  const Placement placements[] = {
+      {"corners", {{0, 0}, {8, 0}, {0, 8}}},
+      {"edges", {{4, 0}, {8, 4}, {4, 8}}},
+      {"middle", {{4, 4}, {5, 4}, {5, 5}}},
+  };
+  const PlaneSize sizes[] = {{50, 40}, {37, 150}};
+  for (const PlaneSize size : sizes) {
+    for (const Placement& pl : placements) {
+      Plane src(size.width, size.height, 6);
+      FillRandom(src, uint32_t(size.height), true);
+      const float values[3] = {nan, inf, -inf};
+      for (int i = 0; i < 3; ++i)
+        src(pl.at[i][0] * (size.width - 1) / 8, pl.at[i][1] * (size.height - 1) / 8) = values[i];
+      for (int32_t border : {kBorderReplicate, kBorderMirror, kBorderConst, kBorderInMem}) {
+        for (int32_t r = 0; r <= 5; ++r) {
+          const PlaneSize mask{2 * r + 1, r == 5 ? 3 : 2 * r + 1};
+          std::vector<double> want(size_t(size.width) * size.height);
+          for (int32_t y = 0; y < size.height; ++y)
+            for (int32_t x = 0; x < size.width; ++x)
+              want[size_t(y) * size.width + x] = BoxReference(src, x, y, mask, border, 0.3f);
+          for (SimdPath path : Paths()) {
+            for (int threads : {1, 8}) {
+              PathGuard pg(path);
+              ThreadsGuard tg(threads);
+              Plane dst(size.width, size.height), inPlace = src;
+              ASSERT_EQ(BoxRun()(src.At(0, 0), src.Step(), dst.At(0, 0), dst.Step(), size, mask, border, 0.3f), 0);
+              if (border != kBorderInMem) {
+                ASSERT_EQ(BoxRun()(inPlace.At(0, 0), inPlace.Step(), inPlace.At(0, 0), inPlace.Step(), size, mask,
+                                   border, 0.3f),
+                          0);
+              }
+              for (int32_t y = 0; y < size.height; ++y)
+                for (int32_t x = 0; x < size.width; ++x) {
+                  const double w = want[size_t(y) * size.width + x];
+                  ASSERT_TRUE(LikeDirectSum(dst(x, y), w, 1e-6))
+                      << pl.name << " " << size.width << "x" << size.height << " border " << border << " r " << r
+                      << " at " << x << "," << y;
+                  if (border != kBorderInMem) {
+                    ASSERT_TRUE(LikeDirectSum(inPlace(x, y), w, 1e-6)) << "in place";
+                  }
+                }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// A non-finite constant border is a sample of every window that reaches past the edge.
+TEST(PrimsBoxFilter, NonFiniteConstantBorderReachesOnlyTheEdgeWindows) {
+  for (float value : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    Plane src(30, 20), dst(30, 20);
+    FillRandom(src, 3);
+    ASSERT_EQ(BoxRun()(src.At(0, 0), src.Step(), dst.At(0, 0), dst.Step(), src.Size(), {5, 5}, kBorderConst, value),
+              0);
+    for (int32_t y = 0; y < 20; ++y)
+      for (int32_t x = 0; x < 30; ++x)
+        ASSERT_TRUE(LikeDirectSum(dst(x, y), BoxReference(src, x, y, {5, 5}, kBorderConst, value), 1e-6))
+            << x << "," << y;
   }
 }
 

@@ -38,6 +38,10 @@ TEST(CountedNumbers, ParseCountedIntegerReadsBlanksSignAndDigits) {
       {"--5", 0, kUntouched, ""},
       {"5-", 0, kUntouched, "5"},
       {"a12", 0, kUntouched, "a12"},  // the error came before anything was accepted
+      // A full string of digits keeps 254 of them, so that the zero byte stays in the buffer.
+      {std::string(255, '7'), 1, 2147483647, std::string(254, '7')},
+      {std::string(254, '7') + "a", 0, kUntouched, std::string(254, '7')},
+      {"-" + std::string(254, '7'), 2, -2147483647, std::string(254, '7')},
   };
   for (const IntegerCase& c : cases) {
     GuardedCounted s(c.text);
@@ -45,6 +49,7 @@ TEST(CountedNumbers, ParseCountedIntegerReadsBlanksSignAndDigits) {
     EXPECT_EQ(ParseCountedInteger(s.data(), &value), c.want) << "'" << c.text << "'";
     EXPECT_EQ(value, c.wantValue) << "'" << c.text << "'";
     EXPECT_EQ(s.Text(), c.wantText) << "'" << c.text << "'";
+    EXPECT_TRUE(s.Terminated()) << "'" << c.text << "'";
     EXPECT_TRUE(s.GuardsIntact());
   }
 }
@@ -81,12 +86,17 @@ TEST(CountedNumbers, ParseCountedDecimalReadsBothSeparators) {
       // Characters the integer reader rejects make the whole text not a number.
       {"1.2.3", 0, 0},    {"12a.5", 0, 0},     {"a.5", 0, 0},    {"1.5a", 0, 0},
       {"1.-5", 0, 0},     {"1 2.5", 0, 0},
+      // Full strings of digits, with and without a separator.
+      {std::string(255, '3'), 1, 2147483647.0},
+      {std::string(254, '3') + ".", 1, 2147483647.0},
+      {"." + std::string(254, '5'), 1, 2147483647.0 / IntegerPower(10, 254)},
   };
   for (const DecimalCase& c : cases) {
     GuardedCounted s(c.text);
     double value = -777.0;
     EXPECT_EQ(ParseCountedDecimal(s.data(), &value), c.want) << "'" << c.text << "'";
     EXPECT_DOUBLE_EQ(value, c.want == 0 ? -777.0 : c.wantValue) << "'" << c.text << "'";
+    EXPECT_TRUE(s.Terminated()) << "'" << c.text << "'";
     EXPECT_TRUE(s.GuardsIntact());
   }
 }
