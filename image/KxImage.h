@@ -304,17 +304,19 @@ class KxImage {
   // image; a negative radius leaves this image as it was.
   void MinFilter(const KxImage& s, int32_t r);
   void MaxFilter(const KxImage& s, int32_t r);
-  // Minimum (maximum) over the non-zero positions of a side x side element centred on the
-  // pixel. withBorder non-zero: every plane, edges replicated; a set-up the platform refuses
-  // (an even or non-positive side, an element without a non-zero byte) is thrown as IppStatus.
-  // withBorder 0: plane 0 only, reading the (side - 1) / 2 pixels around s from memory; a
-  // refused set-up leaves this image as it was.
+  // Minimum (maximum) over the non-zero positions of a side x side element anchored on the
+  // pixel at its position ((side - 1) / 2, (side - 1) / 2), the centre for an odd side.
+  // withBorder non-zero: every plane, edges replicated; a set-up the platform refuses (a
+  // non-positive side, an element without a non-zero byte) is thrown as IppStatus.
+  // withBorder 0: plane 0 only, reading the pixels the element reaches around s from memory
+  // ((side - 1) / 2 above and left, side / 2 below and right); a refused set-up leaves this
+  // image as it was.
   void Erode(const KxImage& s, const uint8_t* element, int32_t side, uint8_t withBorder);
   void Dilate(const KxImage& s, const uint8_t* element, int32_t side, uint8_t withBorder);
   // (s - E) + (1 - (M - E)) x s on s's area inset by r + 4, M and E the local maximum and
   // minimum over (2r + 1) squares smoothed by a recursive Gaussian of 0.7 r; overlay 1 overlays
-  // the inverted-blur blends of both envelopes. Plane 0 only: planes 1 and above of a
-  // multi-plane result are computed from plane 0's envelopes.
+  // the inverted-blur blends of both envelopes. Every plane is computed from its own
+  // envelopes.
   void LocalRangeFilter(const KxImage& s, int32_t r, uint8_t overlay);
 
   // --- Composite and blend operations (0..1 values; no clamping unless stated).

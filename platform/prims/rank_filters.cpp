@@ -67,11 +67,19 @@ WindowLayout RectLayout(PlaneSize roi, PlaneSize mask, int32_t border) {
 }
 
 // A general element: the rows hold padded source rows; the scratch holds the table of the
-// element's positions.
+// element's positions. The anchor sits at (side - 1) / 2, so an even side reaches one pixel
+// further right and down than left and up: the reach is side / 2 rows, side - 1 pixels pad a row.
 WindowLayout ElementLayout(PlaneSize roi, PlaneSize mask, int32_t border) {
-  const int32_t ax = (mask.width - 1) / 2, ay = (mask.height - 1) / 2;
-  const int64_t rowBytes = AlignBytes((int64_t(roi.width) + 2 * int64_t(ax)) * 4);
-  return WindowLayout::Make(roi, ay, border != kBorderInMem, rowBytes, int64_t(mask.width) * mask.height * 8);
+  const int64_t rowBytes = AlignBytes((int64_t(roi.width) + mask.width - 1) * 4);
+  return WindowLayout::Make(roi, mask.height / 2, border != kBorderInMem, rowBytes,
+                            int64_t(mask.width) * mask.height * 8);
+}
+
+// The element's refusals: those of the window filters, where an even side passes as the odd
+// one above it would.
+IppStatus CheckElementMask(PlaneSize roi, PlaneSize mask, int32_t dataType, int32_t channels) {
+  auto odd = [](int32_t side) { return side < 1 ? side : side | 1; };
+  return CheckWindowMask(roi, {odd(mask.width), odd(mask.height)}, dataType, channels);
 }
 
 IppStatus RankRect(const float* src, int32_t srcStep, float* dst, int32_t dstStep, PlaneSize roi, PlaneSize mask,
@@ -127,7 +135,7 @@ struct MorphHeader {
   uint32_t magic;
   PlaneSize roi;
   PlaneSize mask;
-  int32_t full;  // every position takes part: the separable rectangle serves
+  int32_t full;  // odd sides and every position taking part: the separable rectangle serves
   // followed by the element, mask.width x mask.height bytes
 };
 
@@ -150,17 +158,18 @@ IppStatus Morph(const float* src, int32_t srcStep, float* dst, int32_t dstStep, 
   if (!l.Fits()) return kStsSizeErr;
   const uint8_t* element = spec + sizeof(MorphHeader);
   const int32_t width = roi.width, height = roi.height;
-  const int32_t ax = (h.mask.width - 1) / 2, ay = l.reach;
+  const int32_t ax = (h.mask.width - 1) / 2, ay = (h.mask.height - 1) / 2;
+  const int32_t right = h.mask.width - 1 - ax;
   const RankKernels k = PickRank(max);
 
   auto makePrepare = [&](uint8_t*) {
     return [=](int32_t p, uint8_t* out) {
       float* pad = reinterpret_cast<float*>(out);
       if (p == kConstRow) {
-        std::fill_n(pad, width + 2 * ax, borderValue);
+        std::fill_n(pad, width + ax + right, borderValue);
         return;
       }
-      PadRow(RowOf(src, srcStep, p), width, ax, ax, border, borderValue, pad);
+      PadRow(RowOf(src, srcStep, p), width, ax, right, border, borderValue, pad);
     };
   };
   auto stripe = [&](int32_t a, int32_t b, auto& cache) {
@@ -204,7 +213,7 @@ IppStatus FilterMaxBorder32f(const float* src, int32_t srcStep, float* dst, int3
 IppStatus MorphologyGetSize(PlaneSize roi, PlaneSize mask, int32_t dataType, int32_t channels, int32_t* specSize,
                             int32_t* bufferSize) {
   if (!specSize || !bufferSize) return kStsNullPtrErr;
-  if (IppStatus st = CheckWindowMask(roi, mask, dataType, channels)) return st;
+  if (IppStatus st = CheckElementMask(roi, mask, dataType, channels)) return st;
   const int64_t spec = int64_t(sizeof(MorphHeader)) + int64_t(mask.width) * mask.height;
   const int64_t buffer = MorphBufferBytes(roi, mask);
   if (spec > INT32_MAX || buffer > INT32_MAX) return kStsSizeErr;
@@ -216,11 +225,12 @@ IppStatus MorphologyGetSize(PlaneSize roi, PlaneSize mask, int32_t dataType, int
 IppStatus MorphologyInit(PlaneSize roi, const uint8_t* element, PlaneSize mask, int32_t dataType, int32_t channels,
                          uint8_t* spec) {
   if (!element || !spec) return kStsNullPtrErr;
-  if (IppStatus st = CheckWindowMask(roi, mask, dataType, channels)) return st;
+  if (IppStatus st = CheckElementMask(roi, mask, dataType, channels)) return st;
   const int64_t n = int64_t(mask.width) * mask.height;
   const int64_t set = std::count_if(element, element + n, [](uint8_t v) { return v != 0; });
   if (set == 0) return kStsBadArgErr;
-  const MorphHeader h{kMorphMagic, roi, mask, set == n ? 1 : 0};
+  const bool odd = mask.width % 2 == 1 && mask.height % 2 == 1;
+  const MorphHeader h{kMorphMagic, roi, mask, set == n && odd ? 1 : 0};
   std::memcpy(spec, &h, sizeof h);
   std::memcpy(spec + sizeof h, element, size_t(n));
   return kStsNoErr;

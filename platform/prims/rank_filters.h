@@ -1,9 +1,11 @@
 // Rank filters of one-channel float planes: the minimum and maximum over a rectangle centred on
 // each pixel, and erosion and dilation with a structuring element (a mask of bytes, non-zero
-// where a position takes part) anchored at its centre.
+// where a position takes part) anchored at ((width - 1) / 2, (height - 1) / 2): its centre when
+// the sides are odd, the upper left of the four middle positions when they are even.
 //
 // Borders: kBorderReplicate, kBorderConst (borderValue outside the region), kBorderMirror and
-// kBorderInMem (half the mask on every side read from memory); others are refused (-225).
+// kBorderInMem (the pixels the mask reaches around the region read from memory); others are
+// refused (-225).
 // Results are exact (no arithmetic), the same on every vector path and thread count; a pixel
 // that is not a number is taken only where it comes first in its window. src and dst may be
 // the same plane.
@@ -24,7 +26,7 @@ IppStatus FilterMaxBorder32f(const float* src, int32_t srcStep, float* dst, int3
                              PlaneSize mask, int32_t border, float borderValue, uint8_t* buffer);
 
 // Sizes of the set-up block and the work buffer of the morphology, with the same refusals as
-// the query above.
+// the query above except that the element's sides may be even.
 IppStatus MorphologyGetSize(PlaneSize roi, PlaneSize mask, int32_t dataType, int32_t channels, int32_t* specSize,
                             int32_t* bufferSize);
 // Copies the element (mask.width x mask.height bytes, row by row) into spec. An element with no

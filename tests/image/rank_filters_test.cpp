@@ -79,15 +79,64 @@ TEST(ErodeDilate, ElementPositionsBorderOrMemoryAround) {
     }
 }
 
+// An even side anchors the element at (side - 1) / 2: one more position right and below the
+// pixel than left and above it.
+TEST(ErodeDilate, EvenSidesAnchorAtTheUpperLeftOfTheMiddle) {
+  struct Case {
+    int side;
+    bool diagonal;
+  };
+  const Case cases[] = {{2, false}, {2, true}, {4, false}, {4, true}};
+  const int margin = 2;
+  for (const Case& c : cases) {
+    std::vector<uint8_t> element(size_t(c.side * c.side), c.diagonal ? 0 : 1);
+    if (c.diagonal) {
+      for (int i = 0; i < c.side; ++i) element[size_t(i * c.side + i)] = 1;
+    }
+    const int a = (c.side - 1) / 2;
+    const KxImage parent = NoiseImage(23 + 2 * margin, 15 + 2 * margin, 2);
+    const KxImage view = const_cast<KxImage&>(parent).InsetView(margin);
+    for (bool max : {false, true}) {
+      for (uint8_t withBorder : {0, 1}) {
+        KxImage d = Filled(23, 15, 2, [](int, int, int) { return -1.0f; });
+        if (max) {
+          d.Dilate(view, element.data(), c.side, withBorder);
+        } else {
+          d.Erode(view, element.data(), c.side, withBorder);
+        }
+        for (int p = 0; p < 2; ++p)
+          for (int y = 0; y < 15; ++y)
+            for (int x = 0; x < 23; ++x) {
+              float want = -1.0f;  // plane 1 stays as it was without the border
+              if (withBorder || p == 0) {
+                bool first = true;
+                for (int j = 0; j < c.side; ++j)
+                  for (int i = 0; i < c.side; ++i) {
+                    if (!element[size_t(j * c.side + i)]) continue;
+                    const int sx = x - a + i, sy = y - a + j;
+                    const float v = withBorder ? At(view, p, sx, sy) : parent.Row(p, sy + margin)[sx + margin];
+                    if (first || (max ? v > want : v < want)) want = v;
+                    first = false;
+                  }
+              }
+              ASSERT_EQ(d.Row(p, y)[x], want) << "side " << c.side << (c.diagonal ? " diagonal" : " full")
+                                              << (max ? " dilate" : " erode") << " border " << int(withBorder)
+                                              << " plane " << p << " at " << x << "," << y;
+            }
+      }
+    }
+  }
+}
+
 TEST(ErodeDilate, RefusedSetUpThrowsWithTheBorderAndWritesNothingWithout) {
   const KxImage src = NoiseImage(8, 8, 1);
   const uint8_t zeros[9] = {};
-  const uint8_t even[4] = {1, 1, 1, 1};
+  const uint8_t ones[4] = {1, 1, 1, 1};
   KxImage d = FlatImage(8, 8, 0.5f);
   EXPECT_THROW(d.Erode(src, zeros, 3, 1), IppStatus);
-  EXPECT_THROW(d.Dilate(src, even, 2, 1), IppStatus);
+  EXPECT_THROW(d.Dilate(src, ones, 0, 1), IppStatus);
   d.Erode(src, zeros, 3, 0);
-  d.Dilate(src, even, 2, 0);
+  d.Dilate(src, ones, 0, 0);
   EXPECT_TRUE(AllEqual(d, 0.5f));
 }
 

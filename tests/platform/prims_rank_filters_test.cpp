@@ -108,6 +108,45 @@ TEST(PrimsRankFilters, ElementTakesOnlyItsNonZeroPositions) {
   }
 }
 
+// Even sides, anchored at (side - 1) / 2, on every border, vector path and thread count, in
+// place or not: the whole element, a diagonal, and a lone corner position on either side.
+TEST(PrimsRankFilters, EvenSidedElementsMatchTheNaiveScan) {
+  const PlaneSize masks[] = {{2, 2}, {4, 4}, {2, 4}, {4, 3}, {1, 2}};
+  for (PlaneSize mask : masks) {
+    for (int kind = 0; kind < 3; ++kind) {
+      // The whole element, its diagonal, its last position alone.
+      std::vector<uint8_t> element(size_t(mask.width) * mask.height, kind == 0 ? 1 : 0);
+      for (int32_t i = 0; kind == 1 && i < std::min(mask.width, mask.height); ++i) element[size_t(i * mask.width + i)] = 1;
+      if (kind == 2) element[element.size() - 1] = 1;
+      for (int32_t border : {kBorderReplicate, kBorderMirror, kBorderConst, kBorderInMem}) {
+        Plane src(37, 150, 4);
+        FillRandom(src, uint32_t(mask.width * 10 + mask.height), true);
+        for (bool max : {false, true})
+          for (SimdPath path : Paths())
+            for (int threads : {1, 8}) {
+              PathGuard pg(path);
+              ThreadsGuard tg(threads);
+              Plane dst(37, 150), inPlace = src;
+              ASSERT_EQ(RunMorph(src, dst, mask, element, border, 0.25f, max), 0);
+              if (border != kBorderInMem) {
+                ASSERT_EQ(RunMorph(inPlace, inPlace, mask, element, border, 0.25f, max), 0);
+              }
+              for (int32_t y = 0; y < 150; ++y)
+                for (int32_t x = 0; x < 37; ++x) {
+                  const float want = Naive(src, x, y, mask, element, border, 0.25f, max);
+                  ASSERT_EQ(dst(x, y), want) << mask.width << "x" << mask.height << " border " << border << " at "
+                                             << x << "," << y;
+                  if (border != kBorderInMem) {
+                    ASSERT_EQ(inPlace(x, y), want) << "in place";
+                  }
+                }
+              ExpectMarginsUntouched(dst);
+            }
+      }
+    }
+  }
+}
+
 TEST(PrimsRankFilters, StripesAndInPlaceGiveTheOneThreadResult) {
   const std::vector<uint8_t> cross = {0, 1, 0, 1, 1, 1, 0, 1, 0};
   for (int32_t border : {kBorderReplicate, kBorderMirror}) {
@@ -131,7 +170,8 @@ TEST(PrimsRankFilters, RefusesBadArgumentsAndWritesNothing) {
   int32_t a = 0, b = 0;
   for (PlaneSize mask : {PlaneSize{0, 3}, PlaneSize{2, 3}, PlaneSize{3, -3}}) {
     EXPECT_EQ(FilterMinMaxGetBufferSize({8, 8}, mask, kDataType32f, 1, &a), kStsMaskSizeErr);
-    EXPECT_EQ(MorphologyGetSize({8, 8}, mask, kDataType32f, 1, &a, &b), kStsMaskSizeErr);
+    // An element may have even sides; a rectangle of the minimum and maximum may not.
+    EXPECT_EQ(MorphologyGetSize({8, 8}, mask, kDataType32f, 1, &a, &b), mask.width == 2 ? 0 : kStsMaskSizeErr);
   }
   EXPECT_EQ(MorphologyGetSize({8, 8}, {3, 3}, 1, 1, &a, &b), kStsDataTypeErr);
   ASSERT_EQ(MorphologyGetSize({8, 8}, {3, 3}, kDataType32f, 1, &a, &b), 0);
