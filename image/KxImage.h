@@ -16,8 +16,13 @@
 //   source, and an expression assigned to one of its own operands read each pixel before
 //   writing it. Partly overlapping planes (two different views of the same pixels) are not
 //   supported.
+// - Planes: an image has at most kMaxImagePlanes planes (three colour planes and a mask);
+//   asking for more throws IppStatus kStsNumChannelsErr and allocates nothing.
 // - Views share the parent's pixels and row steps and never release them; a view must not
-//   outlive its parent. Several threads may work at once on views of disjoint rows.
+//   outlive its parent, and a view of a strip or region view must not outlive it or see it
+//   moved. Cutting a view allocates nothing: a strip or region view keeps its plane addresses
+//   in itself, so a pass can cut views block by block after it has begun to write. Several
+//   threads may work at once on views of disjoint rows.
 // - Failures: a plane that cannot be allocated throws NO_MEMORY_ERROR; planes allocated before
 //   it are freed and the image is left empty, so nothing leaks. A primitive that refuses its
 //   arguments (a zero divisor constant, a lower threshold above the upper one) writes nothing,
@@ -35,6 +40,9 @@
 class KxImage;
 struct ConvolutionKernel;
 
+// The most planes an image has.
+constexpr int32_t kMaxImagePlanes = 4;
+
 // Selects the debug constructor, which makes an owned 1 x 1 image of one plane.
 struct DebugImageTag {};
 
@@ -42,8 +50,8 @@ struct DebugImageTag {};
 enum OwnershipKind : int32_t {
   KindOwned = 0,     // every plane, then the planes and steps arrays
   KindChannel = 1,   // nothing (a channel view shares both arrays with its parent)
-  KindStrip = 2,     // the planes array (strip and inset views)
-  KindRegion = 3,    // the planes array
+  KindStrip = 2,     // nothing (strip and inset views hold their plane addresses in viewPlanes)
+  KindRegion = 3,    // nothing (as strip views)
   KindExternal = 4,  // the planes and steps arrays; the pixels are the caller's
 };
 
@@ -89,6 +97,8 @@ class KxImage {
   int32_t width = 0;
   int32_t height = 0;
   int32_t ownership = KindOwned;
+  // A strip or region view's plane addresses; its `planes` points here.
+  float* viewPlanes[kMaxImagePlanes] = {};
 
   // Empty: no planes, KindOwned.
   KxImage() = default;
@@ -151,7 +161,7 @@ class KxImage {
     return reinterpret_cast<const float*>(reinterpret_cast<const char*>(planes[ch]) + int64_t(row) * steps[ch]);
   }
 
-  // --- Views (they allocate at most their own array of plane addresses).
+  // --- Views (they allocate nothing).
   // One channel, sharing this image's arrays; 0 channels when this image is empty.
   KxImage ChannelView(int32_t ch);
   // This image without mx columns left and right and my rows top and bottom.

@@ -1,6 +1,7 @@
 // Views: images whose planes lie inside another image's planes. A view shares its parent's
-// pixels and steps array and owns at most its own array of plane addresses.
-#include <memory>
+// pixels and steps array; a strip or region view keeps its plane addresses in itself, so that
+// cutting one never allocates.
+#include <cassert>
 
 #include "image/KxImage.h"
 
@@ -10,10 +11,10 @@ namespace {
 // when src has planes, so an empty parent gives an empty view).
 template <class OffsetOf>
 void BuildView(KxImage& dst, KxImage& src, int32_t kind, PlaneSize size, OffsetOf offsetOf) {
-  std::unique_ptr<float*[]> p(new float*[src.channels > 0 ? src.channels : 0]);
-  for (int32_t i = 0; i < src.channels; ++i) p[i] = src.planes[i] + offsetOf(i);
+  assert(src.channels <= kMaxImagePlanes);
+  for (int32_t i = 0; i < src.channels; ++i) dst.viewPlanes[i] = src.planes[i] + offsetOf(i);
   dst.channels = src.channels;
-  dst.planes = p.release();
+  dst.planes = dst.viewPlanes;
   dst.steps = src.steps;
   dst.width = size.width;
   dst.height = size.height;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -19,12 +20,22 @@ void AllocatePlanes(float** planes, int32_t* steps, int32_t count, PlaneSize siz
   }
 }
 
+namespace {
+
+// The one place that holds images to the plane count views are made for.
+void RequirePlaneCount(int32_t channels) {
+  if (channels > kMaxImagePlanes) throw IppStatus{kStsNumChannelsErr};
+}
+
+}  // namespace
+
 KxImage::KxImage(int32_t width, int32_t height, int32_t channels) { Allocate(width, height, channels); }
 
 KxImage::KxImage(PlaneSize size, int32_t channels) { Allocate(size, channels); }
 
 KxImage::KxImage(float* buffer, PlaneSize size, int32_t channels) : width(size.width), height(size.height), ownership(KindExternal) {
   if (channels <= 0) return;
+  RequirePlaneCount(channels);
   std::unique_ptr<float*[]> p(new float*[channels]);
   std::unique_ptr<int32_t[]> s(new int32_t[channels]);
   const int64_t planeFloats = int64_t(size.width) * size.height;
@@ -54,6 +65,11 @@ KxImage::~KxImage() { Release(); }
 void KxImage::TakeFields(KxImage& other) noexcept {
   channels = std::exchange(other.channels, 0);
   planes = std::exchange(other.planes, nullptr);
+  // A view's plane addresses live in the image itself and move with it.
+  if (planes == other.viewPlanes) {
+    std::copy_n(other.viewPlanes, kMaxImagePlanes, viewPlanes);
+    planes = viewPlanes;
+  }
   steps = std::exchange(other.steps, nullptr);
   width = other.width;
   height = other.height;
@@ -69,15 +85,11 @@ void KxImage::Release() noexcept {
       delete[] planes;
       delete[] steps;
       break;
-    case KindStrip:
-    case KindRegion:
-      delete[] planes;
-      break;
     case KindExternal:
       delete[] planes;
       delete[] steps;
       break;
-    default:  // channel views and unknown kinds hold nothing of their own
+    default:  // views and unknown kinds hold nothing of their own
       break;
   }
   channels = 0;
@@ -94,6 +106,7 @@ void KxImage::Allocate(PlaneSize size, int32_t channels) {
   std::unique_ptr<float*[]> p;
   std::unique_ptr<int32_t[]> s;
   if (channels > 0) {
+    RequirePlaneCount(channels);
     p.reset(new float*[channels]());
     s.reset(new int32_t[channels]());
     ::AllocatePlanes(p.get(), s.get(), channels, size);

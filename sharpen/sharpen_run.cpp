@@ -123,12 +123,12 @@ struct ColourRows {
 // leaves the host's rows alone.
 struct Scratch {
   Scratch(const ColourRows& c, int32_t rows, int32_t workPlanes)
-      : work(c.size.width, rows, workPlanes + (c.image ? 0 : c.channels)),
-        host(c.desc ? c.desc->depthCode : kHostDepth32f, c.desc ? c.channels : 0, c.size.width, rows),
-        firstColour(workPlanes) {}
+      : work(c.size.width, rows, workPlanes),
+        colour(c.size.width, rows, c.image ? 0 : c.channels),
+        host(c.desc ? c.desc->depthCode : kHostDepth32f, c.desc ? c.channels : 0, c.size.width, rows) {}
   KxImage work;
+  KxImage colour;  // empty when the colour planes are kept
   HostTempPlanes host;
-  int32_t firstColour;
 };
 
 using ScratchSet = std::vector<std::unique_ptr<Scratch>>;
@@ -144,14 +144,7 @@ ScratchSet MakeScratch(const ColourRows& c, const std::vector<RowBlock>& blocks,
 // colour planes holding the host's rows, scaled.
 KxImage LoadColour(const ColourRows& c, const RowBlock& b, Scratch& s) {
   if (c.image) return c.image->RegionView(0, b.firstRow, c.size.width, b.rows);
-  KxImage planes;  // the scratch's colour planes; shares its arrays and frees nothing
-  planes.channels = c.channels;
-  planes.planes = s.work.planes + s.firstColour;
-  planes.steps = s.work.steps + s.firstColour;
-  planes.width = c.size.width;
-  planes.height = s.work.height;
-  planes.ownership = KindChannel;
-  KxImage v = planes.RegionView(0, 0, c.size.width, b.rows);
+  KxImage v = s.colour.RegionView(0, 0, c.size.width, b.rows);
   ImportScaled(v, s.host, HostRowAt(c.desc->inData, c.desc->inRowBytes, b.firstRow), c.desc->inRowBytes,
                c.desc->depthCode);
   return v;

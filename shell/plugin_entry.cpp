@@ -1,5 +1,7 @@
 #include "shell/plugin_entry.h"
 
+#include <new>
+
 #include "shell/current_call.h"
 #include "shell/host_handles.h"
 #include "platform/prims/worker_threads.h"
@@ -59,6 +61,8 @@ void RunPluginEntry(const PluginEntryHooks& hooks, int16_t selector, void* block
       return;
     }
     hooks.dispatch(selector, g);
+  } catch (const std::bad_alloc&) {
+    *result = kResultNoMemory;
   } catch (...) {
     *result = kResultFailure;
   }

@@ -5,9 +5,10 @@
 // is left as the host set it. Any other selector locks the globals block, creating and
 // initialising it on an instance's first call (-108 when that fails), ends with -30900 while
 // either required suite is missing, and otherwise hands the selector to the filter. The
-// globals block is unlocked on every way out once it was locked, and any exception that
-// reaches the frame ends the call with -1: a filter's start handler turns its own
-// out-of-memory failures into -108 before they get here.
+// globals block is unlocked on every way out once it was locked. A std::bad_alloc that reaches
+// the frame, from any selector, ends the call with -108, any other exception with -1: a
+// filter's start handler turns the image library's out-of-memory failure into -108 before it
+// gets here.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <new>
 
 #include "image/no_memory_error.h"
 #include "shell/host_coordinates.h"
@@ -84,8 +83,6 @@ void OnStart(PluginGlobals* g) {
   try {
     RequestAndRun(g, shape, settings);
   } catch (const NO_MEMORY_ERROR&) {
-    *g->result = kResultNoMemory;
-  } catch (const std::bad_alloc&) {
     *g->result = kResultNoMemory;
   }
 }

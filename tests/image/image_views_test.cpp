@@ -1,11 +1,34 @@
+// The counting operator new below takes its memory from malloc, which the runtime's operator
+// delete gives back with free; the compiler cannot see that pairing.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <new>
 #include <vector>
 
 #include "image/KxImage.h"
 #include "image/filled_image.h"
 #include "platform/prims/memory.h"
+
+// Every heap allocation of this program (operator new[] and the runtime's delete go through
+// malloc's family as ever) is counted on the thread that makes it, so that a test
+// can say a step allocates nothing: a pass cuts views block by block after it has begun to
+// write the host's rows, where running out of memory must no longer be possible.
+namespace {
+thread_local int64_t t_heapAllocations = 0;
+}  // namespace
+
+void* operator new(size_t size) {
+  ++t_heapAllocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
 
 namespace {
 
@@ -107,6 +130,79 @@ TEST(ImageViews, DestroyingViewsLeavesTheParentIntactAndFreesOnlyTheirArrays) {
     EXPECT_TRUE(region.IsEmpty());
   }
   EXPECT_EQ(parent.PixelAt(1, 5, 5), 10505.0f);
+  EXPECT_EQ(PrimsLiveAllocations() - live, 2);
+}
+
+struct ViewCut {
+  const char* name;
+  std::function<KxImage(KxImage&)> cut;
+  int left, top;  // where the view's pixel (0, 0) lies in the parent
+};
+
+std::vector<ViewCut> ViewCuts() {
+  return {{"strip", [](KxImage& p) { KxImage v; MakeStripView(v, p, PlaneSize{9, 3}, 1, 3, 0); return v; }, 0, 3},
+          {"inset", [](KxImage& p) { return p.InsetView(2, 1); }, 2, 1},
+          {"region", [](KxImage& p) { return p.RegionView(3, 2, 4, 5); }, 3, 2},
+          {"region of a region",
+           [](KxImage& p) {
+             KxImage outer = p.RegionView(1, 1, 7, 7);
+             KxImage v;
+             RegionView(v, outer, 2, 3, 3, 3);
+             return v;
+           },
+           3, 4}};
+}
+
+TEST(ImageViews, CuttingAViewOfUpToFourPlanesAllocatesNothing) {
+  KxImage parent = Numbered(9, 9, kMaxImagePlanes);
+  KxImage channel = parent.ChannelView(2);
+  for (const ViewCut& c : ViewCuts()) {
+    const int64_t before = t_heapAllocations;
+    {
+      KxImage v = c.cut(parent);
+      KxImage w = c.cut(channel);
+      EXPECT_EQ(v.ChannelCount(), kMaxImagePlanes);
+      EXPECT_EQ(w.PixelAt(0, 0, 0), parent.PixelAt(2, c.left, c.top));
+    }
+    EXPECT_EQ(t_heapAllocations - before, 0) << c.name;
+  }
+}
+
+TEST(ImageViews, AMovedViewAddressesItsParentsPixelsWhateverBecomesOfItsSource) {
+  KxImage parent = Numbered(9, 9, 3);
+  for (const ViewCut& c : ViewCuts()) {
+    // Each image a view leaves is cut into another view at once, in place.
+    KxImage source = c.cut(parent);
+    KxImage constructed(std::move(source));
+    EXPECT_TRUE(source.IsEmpty()) << c.name;
+    RegionView(source, parent, 5, 5, 1, 1);
+    KxImage assigned = parent.RegionView(0, 0, 1, 1);
+    assigned = std::move(constructed);
+    InsetView(constructed, parent, 4, 4);
+    KxImage adopted(assigned);
+    RegionView(assigned, parent, 6, 6, 1, 1);
+    for (int ch = 0; ch < 3; ++ch) {
+      EXPECT_EQ(adopted.PixelAt(ch, 1, 1), parent.PixelAt(ch, c.left + 1, c.top + 1)) << c.name << " plane " << ch;
+    }
+    adopted.Row(2, 0)[0] = -7.0f;
+    EXPECT_EQ(parent.PixelAt(2, c.left, c.top), -7.0f) << c.name;
+  }
+}
+
+TEST(ImageViews, MoreThanFourPlanesAreRefusedBeforeAnythingIsAllocated) {
+  const int64_t live = PrimsLiveAllocations();
+  EXPECT_THROW(KxImage(4, 4, kMaxImagePlanes + 1), IppStatus);
+  KxImage kept = Numbered(3, 2, 2);
+  EXPECT_THROW(kept.Allocate(PlaneSize{4, 4}, kMaxImagePlanes + 1), IppStatus);
+  EXPECT_EQ(kept.ChannelCount(), 2);
+  EXPECT_EQ(kept.PixelAt(1, 2, 1), 10102.0f);
+  std::vector<float> buffer(size_t(4 * 4 * (kMaxImagePlanes + 1)));
+  try {
+    KxImage wrapped(buffer.data(), PlaneSize{4, 4}, kMaxImagePlanes + 1);
+    ADD_FAILURE() << "a buffer of five planes was wrapped";
+  } catch (IppStatus status) {
+    EXPECT_EQ(status, kStsNumChannelsErr);
+  }
   EXPECT_EQ(PrimsLiveAllocations() - live, 2);
 }
 
