@@ -122,11 +122,17 @@ TEST_F(PluginEntryTest, MissingSuiteEndsEveryCallAndStillUnlocks) {
   EXPECT_EQ(host_.suites.Acquires(), 2u) << "suites are asked for once, at creation";
 }
 
-TEST_F(PluginEntryTest, ExceptionsEndTheCallWithFailureAndStillUnlock) {
-  for (Throw t : {Throw::Int, Throw::BadAlloc, Throw::Struct}) {
-    g_state.toThrow = t;
-    EXPECT_EQ(Call(kSelectorStart), kResultFailure) << int(t);
-    EXPECT_EQ(GlobalsLocks(), 0) << int(t);
+TEST_F(PluginEntryTest, ExceptionsEndTheCallWithFailureOrNoMemoryAndStillUnlock) {
+  const struct {
+    Throw thrown;
+    int16_t result;
+  } cases[] = {{Throw::Int, kResultFailure}, {Throw::BadAlloc, kResultNoMemory}, {Throw::Struct, kResultFailure}};
+  for (int16_t selector : {kSelectorParameters, kSelectorPrepare, kSelectorStart, kSelectorContinue, kSelectorFinish}) {
+    for (const auto& c : cases) {
+      g_state.toThrow = c.thrown;
+      EXPECT_EQ(Call(selector), c.result) << "selector " << selector << ", exception " << int(c.thrown);
+      EXPECT_EQ(GlobalsLocks(), 0) << int(c.thrown);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ struct SweepCase {
   Descriptor settings;
 };
 
+void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.filter << ", " << c.name; }
+
 std::string CaseName(const SweepCase& c, int32_t depth, int threads) {
   std::ostringstream s;
   s << c.filter << " " << c.name << ", " << depth << "-bit, " << threads << " thread(s)";
@@ -74,6 +77,7 @@ RunReport RunOnce(const kxhost::Plugin& plugin, Document& doc, const Descriptor&
   RunOptions options;
   options.settings = settings;
   options.outFromDocument = false;
+  options.verifyInput = false;
   RunReport report = run.Run(options);
   const kxhost::HostRows& out = run.outRows();
   *rowsUntouched = true;
@@ -147,6 +151,8 @@ TEST_P(FailedAllocation, EveryFailurePointEndsInTheReferenceOutputOrInNotEnoughM
     for (int threads : {1, 8}) {
       const std::string where = CaseName(GetParam(), depth, threads);
       const SweepResult r = Sweep(GetParam(), depth, threads);
+      std::printf("%s: %lld failure points, %lld ended the run\n", where.c_str(), static_cast<long long>(r.points),
+                  static_cast<long long>(r.failedRuns));
       EXPECT_GT(r.points, 0) << where;
       EXPECT_GT(r.failedRuns, 0) << where << ": no failure point ended the run";
       // The first faults and those that wrote rows.
