@@ -19,10 +19,10 @@
 // - Planes: an image has at most kMaxImagePlanes planes (three colour planes and a mask);
 //   asking for more throws IppStatus kStsNumChannelsErr and allocates nothing.
 // - Views share the parent's pixels and row steps and never release them; a view must not
-//   outlive its parent, and a view of a strip or region view must not outlive it or see it
-//   moved. Cutting a view allocates nothing: a strip or region view keeps its plane addresses
-//   in itself, so a pass can cut views block by block after it has begun to write. Several
-//   threads may work at once on views of disjoint rows.
+//   outlive its parent. Cutting a view allocates nothing: a strip or region view keeps its
+//   plane addresses in itself (so a channel view of it must not see it moved), and a pass can
+//   cut views block by block after it has begun to write. Several threads may work at once on
+//   views of disjoint rows.
 // - Failures: a plane that cannot be allocated throws NO_MEMORY_ERROR; planes allocated before
 //   it are freed and the image is left empty, so nothing leaks. A primitive that refuses its
 //   arguments (a zero divisor constant, a lower threshold above the upper one) writes nothing,
