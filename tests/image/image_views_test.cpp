@@ -1,5 +1,5 @@
-// The counting operator new below takes its memory from malloc, which the runtime's operator
-// delete gives back with free; the compiler cannot see that pairing.
+// The counting operator new below takes its memory from malloc and its operator delete gives
+// it back with free; the compiler does not see that they pair.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
@@ -16,10 +16,10 @@
 #include "image/filled_image.h"
 #include "platform/prims/memory.h"
 
-// Every heap allocation of this program (operator new[] and the runtime's delete go through
-// malloc's family as ever) is counted on the thread that makes it, so that a test
-// can say a step allocates nothing: a pass cuts views block by block after it has begun to
-// write the host's rows, where running out of memory must no longer be possible.
+// Every heap allocation of this program (the array forms go through these) is counted on the
+// thread that makes it, so that a test can say a step allocates nothing: a pass cuts views
+// block by block after it has begun to write the host's rows, where running out of memory
+// must no longer be possible.
 namespace {
 thread_local int64_t t_heapAllocations = 0;
 }  // namespace
@@ -29,6 +29,8 @@ void* operator new(size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
