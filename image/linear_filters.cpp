@@ -12,6 +12,7 @@
 #include "platform/prims/box_filter.h"
 #include "platform/prims/convolution.h"
 #include "platform/prims/copy.h"
+#include "platform/prims/maths.h"
 #include "platform/prims/recursive_gaussian.h"
 #include "platform/prims/transpose.h"
 
@@ -30,7 +31,7 @@ ConvolutionKernel::ConvolutionKernel(int32_t kind, int32_t r, int32_t s) : radiu
     float sum = 0.0f;
     for (int32_t i = 0; i < size; ++i) {
       const int64_t d = int64_t(i) - r;
-      weights[i] = expf(-float(d * d) / twoSigma2);
+      weights[i] = kx::prims::Expf(-float(d * d) / twoSigma2);
       sum += weights[i];
     }
     for (int32_t i = 0; i < size; ++i) weights[i] /= sum;

@@ -6,6 +6,7 @@
 #include "image/KxImage.h"
 #include "platform/prims/arith.h"
 #include "platform/prims/lut.h"
+#include "platform/prims/maths.h"
 #include "platform/prims/vec1d.h"
 
 void KxImage::SigmoidCurve(const KxImage& s, float a, float b) {
@@ -15,9 +16,9 @@ void KxImage::SigmoidCurve(const KxImage& s, float a, float b) {
   AddConstant(1.0f);
   // The reciprocal runs over each plane's whole block, row padding included: one flat call.
   for (int32_t c = 0; c < channels; ++c) DivCRev32f_I(1.0f, planes[c], StepInFloats() * height);
-  const float lo = 1.0f / (std::exp(a * b) + 1.0f) - 1e-6f;
+  const float lo = 1.0f / (kx::prims::Expf(a * b) + 1.0f) - 1e-6f;
   SubtractConstant(lo);
-  DivideByConstant((1e-6f + 1.0f / (std::exp((1.0f - b) * (-a)) + 1.0f)) - lo);
+  DivideByConstant((1e-6f + 1.0f / (kx::prims::Expf((1.0f - b) * (-a)) + 1.0f)) - lo);
   ClampToRange(1.0f);
 }
 
@@ -29,8 +30,8 @@ void KxImage::SigmoidalContrast(const KxImage& s, float strength) {
     CopyFrom(s);
     return;
   }
-  const float hi = 1.0f / (std::exp(-0.5f * m) + 1.0f);
-  const float lo = 1.0f / (std::exp(0.5f * m) + 1.0f);
+  const float hi = 1.0f / (kx::prims::Expf(-0.5f * m) + 1.0f);
+  const float lo = 1.0f / (kx::prims::Expf(0.5f * m) + 1.0f);
   if (strength > 0.0f) {
     *this = s - 0.5f;
     MultiplyByConstant(-m);

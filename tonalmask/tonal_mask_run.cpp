@@ -12,6 +12,7 @@
 #include "image/strip_geometry.h"
 #include "image/work_memory.h"
 #include "platform/prims/gaussian.h"
+#include "platform/prims/maths.h"
 #include "platform/prims/init.h"
 #include "platform/prims/memory.h"
 #include "platform/prims/parallel.h"
@@ -339,7 +340,7 @@ KxImage TonalBandLut(float centre, float level, float gain, float radius) {
   float* entry = lut.planes[0];
   for (int32_t i = 0; i < kTonalBandLutSize; ++i) {
     const float x = float(i) - c16;
-    float v = std::exp(-(x * x) / d) * g;
+    float v = kx::prims::Expf(-(x * x) / d) * g;
     v = v < 1.0f ? v : 1.0f;  // NaN (0/0 at the centre of a zero radius) becomes 1
     v = v > 0.0f ? v : 0.0f;
     entry[i] = v;

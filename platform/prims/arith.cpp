@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/prims/maths.h"
 #include "platform/prims/plane_loops.h"
 
 using namespace kx::prims;
@@ -95,13 +96,12 @@ IppStatus DivInPlace32f(const float* src, int32_t srcStep, float* srcDst, int32_
   return Div32f(src, srcStep, srcDst, srcDstStep, srcDst, srcDstStep, size);
 }
 
-// exp and log stay scalar calls into the C library on every path: a vector form would round
-// differently.
+// exp and log are our own correctly rounded functions, so every system gives the same bits.
 IppStatus Exp32f(const float* src, int32_t srcStep, float* dst, int32_t dstStep, PlaneSize size) {
-  return Map(src, srcStep, dst, dstStep, size, [](float x) { return std::exp(x); });
+  return Map(src, srcStep, dst, dstStep, size, [](float x) { return kx::prims::Expf(x); });
 }
 IppStatus Ln32f(const float* src, int32_t srcStep, float* dst, int32_t dstStep, PlaneSize size) {
-  return Map(src, srcStep, dst, dstStep, size, [](float x) { return std::log(x); });
+  return Map(src, srcStep, dst, dstStep, size, [](float x) { return kx::prims::Logf(x); });
 }
 KX_VECTOR_CLONES IppStatus Abs32f(const float* src, int32_t srcStep, float* dst, int32_t dstStep, PlaneSize size) {
   return Map(src, srcStep, dst, dstStep, size, [](float x) { return std::fabs(x); });

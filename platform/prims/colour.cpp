@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/prims/maths.h"
 #include "platform/prims/plane_loops.h"
 #include "platform/prims/simd_path.h"
 #include "platform/prims/stripes.h"
@@ -26,13 +27,13 @@ inline void TwistPixel(float a, float b, float c, float* d0, float* d1, float* d
 }
 
 // The sRGB transfer function, decoded.
-inline float Linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+inline float Linear(float c) { return c <= 0.04045f ? c / 12.92f : Powf((c + 0.055f) / 1.055f, 2.4f); }
 
 // The CIE 1976 companding of a white-relative tristimulus value.
 inline float LabF(float t) {
   constexpr float kEpsilon = 216.0f / 24389.0f;
   constexpr float kKappa = 24389.0f / 27.0f;
-  return t > kEpsilon ? std::cbrt(t) : (kKappa * t + 16.0f) / 116.0f;
+  return t > kEpsilon ? Cbrtf(t) : (kKappa * t + 16.0f) / 116.0f;
 }
 
 inline void LabPixel(float cr, float cg, float cb, float* l, float* a, float* b) {

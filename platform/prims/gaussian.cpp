@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 
+#include "platform/prims/maths.h"
 #include "platform/prims/stripes.h"
 #include "platform/prims/simd_path.h"
 
@@ -117,7 +118,7 @@ constexpr int64_t kMaxTermByTerm = int64_t(1) << 22;
 // precision, and summing a billion terms would stall the call for seconds.
 double TailSum(int64_t a, int64_t b, double sigma) {
   const double twoSigma2 = 2.0 * sigma * sigma;
-  auto g = [&](int64_t k) { return std::exp(-double(k) * double(k) / twoSigma2); };
+  auto g = [&](int64_t k) { return kx::prims::Exp(-double(k) * double(k) / twoSigma2); };
   if (b - a < kMaxTermByTerm) {
     double sum = 0.0;
     for (int64_t k = b; k >= a; --k) sum += g(k);  // smallest terms first
@@ -125,7 +126,7 @@ double TailSum(int64_t a, int64_t b, double sigma) {
   }
   const double s2 = sigma * std::sqrt(2.0);
   const double integral =
-      sigma * std::sqrt(std::numbers::pi / 2.0) * (std::erf(double(b) / s2) - std::erf(double(a) / s2));
+      sigma * std::sqrt(std::numbers::pi / 2.0) * (kx::prims::Erf(double(b) / s2) - kx::prims::Erf(double(a) / s2));
   auto slope = [&](int64_t k) { return -double(k) / (sigma * sigma) * g(k); };
   return integral + 0.5 * (g(a) + g(b)) + (slope(b) - slope(a)) / 12.0;
 }
@@ -135,7 +136,7 @@ double TailSum(int64_t a, int64_t b, double sigma) {
 // weights up; every weight is rounded to float once at the end.
 void FillWeights(double sigma, int32_t r, int32_t kFold, float* w) {
   const double twoSigma2 = 2.0 * sigma * sigma;
-  auto g = [&](int64_t k) { return std::exp(-double(k) * double(k) / twoSigma2); };
+  auto g = [&](int64_t k) { return kx::prims::Exp(-double(k) * double(k) / twoSigma2); };
   const double tail = r >= 1 ? TailSum(std::max(kFold, 1), r, sigma) : 0.0;
   double sides = tail;
   for (int32_t k = kFold - 1; k >= 1; --k) sides += g(k);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/filter_run.h"
+#include "platform/prims/maths.h"
 #include "platform/thread_count_scope.h"
 
 namespace {
@@ -47,7 +48,7 @@ std::vector<float> BandTable(float centre, float gain, float radius) {
   const float c16 = 16.0f * centre, r16 = 16.0f * radius, d = r16 * r16 + r16 * r16, g = 0.01f * gain;
   for (int i = 0; i < 4096; ++i) {
     const float x = float(i) - c16;
-    float v = std::exp(-(x * x) / d) * g;
+    float v = kx::prims::Expf(-(x * x) / d) * g;
     v = v < 1.0f ? v : 1.0f;
     t[size_t(i)] = v > 0.0f ? v : 0.0f;
   }

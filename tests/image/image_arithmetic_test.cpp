@@ -7,6 +7,7 @@
 
 #include "image/KxImage.h"
 #include "image/filled_image.h"
+#include "platform/prims/maths.h"
 #include "platform/prims/memory.h"
 
 namespace {
@@ -43,8 +44,8 @@ TEST(ImageArithmetic, OperationsOnRegionViewsMatchTheScalarReference) {
        [](float p, float) { return p * 1.7f; }},
       {"DivideByConstant", [](KxImage& s, const KxImage&) { s.DivideByConstant(255.0f); },
        [](float p, float) { return p / 255.0f; }},
-      {"ExpInPlace", [](KxImage& s, const KxImage&) { s.ExpInPlace(); }, [](float p, float) { return std::exp(p); }},
-      {"LogInPlace", [](KxImage& s, const KxImage&) { s.LogInPlace(); }, [](float p, float) { return std::log(p); }},
+      {"ExpInPlace", [](KxImage& s, const KxImage&) { s.ExpInPlace(); }, [](float p, float) { return kx::prims::Expf(p); }},
+      {"LogInPlace", [](KxImage& s, const KxImage&) { s.LogInPlace(); }, [](float p, float) { return kx::prims::Logf(p); }},
       {"AbsInPlace", [](KxImage& s, const KxImage&) { s.AbsInPlace(); }, [](float p, float) { return std::fabs(p); }},
       {"SqrtInPlace", [](KxImage& s, const KxImage&) { s.SqrtInPlace(); }, [](float p, float) { return std::sqrt(p); }},
       {"ThresholdInPlace", [](KxImage& s, const KxImage&) { s.ThresholdInPlace(0.0f, -1.0f, 1.0f, 5.0f); },
@@ -52,7 +53,7 @@ TEST(ImageArithmetic, OperationsOnRegionViewsMatchTheScalarReference) {
       {"ClampToRange", [](KxImage& s, const KxImage&) { s.ClampToRange(1.0f); },
        [](float p, float) { return p < 0.0f ? 0.0f : p > 1.0f ? 1.0f : p; }},
       {"CopyFrom", [](KxImage& s, const KxImage& o) { s.CopyFrom(o); }, [](float, float o) { return o; }},
-      {"LogFrom", [](KxImage& s, const KxImage& o) { s.LogFrom(o); }, [](float, float o) { return std::log(o); }},
+      {"LogFrom", [](KxImage& s, const KxImage& o) { s.LogFrom(o); }, [](float, float o) { return kx::prims::Logf(o); }},
       {"AbsFrom", [](KxImage& s, const KxImage& o) { s.AbsFrom(o); }, [](float, float o) { return std::fabs(o); }},
       {"SqrtFrom", [](KxImage& s, const KxImage& o) { s.SqrtFrom(o); }, [](float, float o) { return std::sqrt(o); }},
       {"ThresholdAboveFrom", [](KxImage& s, const KxImage& o) { s.ThresholdAboveFrom(o, 1.0f); },
@@ -156,7 +157,7 @@ TEST(ImageArithmetic, PlaneCountsFollowTheOperationsShape) {
   KxImage logs;
   logs.LogFrom(rgb);
   EXPECT_EQ(logs.ChannelCount(), 3);
-  EXPECT_EQ(logs.PixelAt(2, 1, 0), std::log(31.0f));
+  EXPECT_EQ(logs.PixelAt(2, 1, 0), kx::prims::Logf(31.0f));
 
   KxImage empty;
   empty.AddConstant(1.0f);  // nothing to change, nothing allocated

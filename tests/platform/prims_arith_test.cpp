@@ -14,6 +14,7 @@
 
 #include "platform/prims/arith.h"
 #include "platform/prims/copy.h"
+#include "platform/prims/maths.h"
 #include "platform/prims/statistics.h"
 #include "platform/prims/threshold.h"
 
@@ -90,8 +91,8 @@ std::vector<UnaryCase> UnaryCases() {
       {"SubConst", c(SubConst32f, v), [=](float x) { return x - v; }},
       {"MulConst", c(MulConst32f, v), [=](float x) { return x * v; }},
       {"DivConst", c(DivConst32f, v), [=](float x) { return x / v; }},
-      {"Exp", Exp32f, [](float x) { return std::exp(x); }},
-      {"Ln", Ln32f, [](float x) { return std::log(x); }},
+      {"Exp", Exp32f, [](float x) { return kx::prims::Expf(x); }},
+      {"Ln", Ln32f, [](float x) { return kx::prims::Logf(x); }},
       {"Abs", Abs32f, [](float x) { return std::fabs(x); }},
       {"Sqrt", Sqrt32f, [](float x) { return std::sqrt(x); }},
       {"Copy", CopyPlane32f, [](float x) { return x; }},
