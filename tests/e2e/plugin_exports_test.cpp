@@ -1,13 +1,17 @@
-// Each deliverable exports its entry and nothing else: the defined symbols of its dynamic
-// symbol table, read from the file.
+// Each deliverable exports its entry and nothing else, and takes no elementary function from
+// the system's maths library: the defined and the undefined symbols of its dynamic symbol
+// table, read from the file.
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "e2e/maths_library_names.h"
 
 namespace {
 
@@ -23,8 +27,9 @@ T At(const std::vector<char>& file, size_t offset) {
   return v;
 }
 
-// Names of the defined symbols in .dynsym, as nm -D --defined-only lists them.
-std::vector<std::string> DefinedDynamicSymbols(const std::string& path) {
+// Names of the defined (or the undefined) symbols in .dynsym, as nm -D --defined-only (or
+// --undefined-only) lists them.
+std::vector<std::string> DynamicSymbols(const std::string& path, bool defined) {
   const std::vector<char> file = ReadFile(path);
   const auto eh = At<Elf64_Ehdr>(file, 0);
   if (file.size() < sizeof eh || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0) return {};
@@ -35,7 +40,7 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& path) {
     const auto strtab = At<Elf64_Shdr>(file, eh.e_shoff + sh.sh_link * eh.e_shentsize);
     for (size_t k = 1; k < sh.sh_size / sh.sh_entsize; ++k) {
       const auto sym = At<Elf64_Sym>(file, sh.sh_offset + k * sh.sh_entsize);
-      if (sym.st_shndx == SHN_UNDEF) continue;
+      if ((sym.st_shndx != SHN_UNDEF) != defined) continue;
       const size_t name = strtab.sh_offset + sym.st_name;
       if (name < file.size()) names.emplace_back(file.data() + name);
     }
@@ -46,7 +51,16 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& path) {
 TEST(PluginExports, PluginMainIsTheOnlyDefinedDynamicSymbol) {
   for (const char* plugin : {"Brelloc.8bf", "Ombrivane.8bf"}) {
     const std::string path = std::string(KX_PLUGIN_DIR) + "/" + plugin;
-    EXPECT_EQ(DefinedDynamicSymbols(path), std::vector<std::string>{"PluginMain"}) << path;
+    EXPECT_EQ(DynamicSymbols(path, true), std::vector<std::string>{"PluginMain"}) << path;
+  }
+}
+
+TEST(PluginExports, NoElementaryFunctionComesFromTheMathsLibrary) {
+  for (const char* plugin : {"Brelloc.8bf", "Ombrivane.8bf"}) {
+    const std::string path = std::string(KX_PLUGIN_DIR) + "/" + plugin;
+    const std::vector<std::string> imports = DynamicSymbols(path, false);
+    EXPECT_NE(std::find(imports.begin(), imports.end(), "memcpy"), imports.end()) << path << ": no imports read";
+    for (const std::string& name : imports) EXPECT_FALSE(IsMathsLibraryFunction(name)) << path << " imports " << name;
   }
 }
 
