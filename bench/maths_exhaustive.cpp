@@ -2,7 +2,8 @@
 // expf, logf and cbrtf, and of powf with the exponents the filters use, against MPFR rounded
 // once to a float (subnormals included). Minutes of work on all cores, so it is a program of
 // its own rather than a test:
-//   build/bench/maths_exhaustive [expf|logf|cbrtf|powf2.4 ...]   every argument, all four by default
+//   build/bench/maths_exhaustive [expf|logf|cbrtf|powf2.4 ...]   every argument, all four by default,
+//                                and the row forms of expf and logf on every vector path
 //   build/bench/maths_exhaustive hard <count>   arguments whose value lies nearest a midpoint
 //   build/bench/maths_exhaustive tables         the tables maths.cpp carries, from MPFR
 #include <mpfr.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/prims/maths.h"
+#include "platform/prims/simd_path.h"
 
 namespace {
 
@@ -36,6 +38,8 @@ void UseFloatRange() {
 struct Function {
   const char* name;
   float (*ours)(float);
+  // The row form, when there is one: it must give the single calls' bits on every path.
+  void (*row)(const float* s, float* d, int32_t n);
   // MPFR's value of the function at x, in v (at v's precision).
   int (*reference)(mpfr_ptr v, float x);
 };
@@ -58,10 +62,10 @@ int RefPow24(mpfr_ptr v, float x) {
 float OursPow24(float x) { return Powf(x, 2.4f); }
 
 const Function kFunctions[] = {
-    {"expf", Expf, RefExp},
-    {"logf", Logf, RefLog},
-    {"cbrtf", Cbrtf, RefCbrt},
-    {"powf2.4", OursPow24, RefPow24},
+    {"expf", Expf, kx::prims::ExpfRow, RefExp},
+    {"logf", Logf, kx::prims::LogfRow, RefLog},
+    {"cbrtf", Cbrtf, nullptr, RefCbrt},
+    {"powf2.4", OursPow24, nullptr, RefPow24},
 };
 
 bool SameFloat(float a, float b) {
@@ -99,6 +103,31 @@ int Check(const Function& f) {
     std::printf("  x = %a: ours %a\n", double(x), double(f.ours(x)));
   }
   return wrong == 0 ? 0 : 1;
+}
+
+// The row form on every vector path against the single calls, over every argument.
+int CheckRows(const Function& f) {
+  int failed = 0;
+  for (int p = 0; p <= int(kx::prims::BestSimdPath()); ++p) {
+    kx::prims::ForceSimdPath(kx::prims::SimdPath(p));
+    constexpr int64_t kChunk = 4093;  // not a multiple of any vector width
+    uint64_t wrong = 0;
+#pragma omp parallel for reduction(+ : wrong) schedule(dynamic, 64)
+    for (int64_t c = 0; c < (int64_t(1) << 32) / kChunk + 1; ++c) {
+      float in[kChunk], out[kChunk];
+      int32_t n = 0;
+      for (int64_t i = c * kChunk; i < (c + 1) * kChunk && i < (int64_t(1) << 32); ++i) {
+        in[n++] = std::bit_cast<float>(uint32_t(i));
+      }
+      f.row(in, out, n);
+      for (int32_t k = 0; k < n; ++k) wrong += !SameFloat(out[k], f.ours(in[k]));
+    }
+    std::printf("%-8s row form on vector path %d: %llu of 4294967296 differ from the single calls\n", f.name, p,
+                (unsigned long long)wrong);
+    failed |= wrong != 0;
+  }
+  kx::prims::ResetSimdPath();
+  return failed;
 }
 
 // Distance of x's value from the nearest midpoint between floats, in units of the float's
@@ -226,7 +255,7 @@ int main(int argc, char** argv) {
   for (const Function& f : kFunctions) {
     bool wanted = argc == 1;
     for (int i = 1; i < argc; ++i) wanted |= std::strcmp(argv[i], f.name) == 0;
-    if (wanted) failed |= Check(f);
+    if (wanted) failed |= Check(f) | (f.row ? CheckRows(f) : 0);
   }
   return failed;
 }

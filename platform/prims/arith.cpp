@@ -16,6 +16,13 @@ KX_ALWAYS_INLINE IppStatus Map(const float* src, int32_t srcStep, float* dst, in
   return kStsNoErr;
 }
 
+IppStatus MapRows(const float* src, int32_t srcStep, float* dst, int32_t dstStep, PlaneSize size,
+                  void (*row)(const float*, float*, int32_t)) {
+  if (IppStatus st = CheckArgs({src, dst}, size, {srcStep, dstStep})) return st;
+  for (int32_t y = 0; y < size.height; ++y) row(RowOf(src, srcStep, y), RowOf(dst, dstStep, y), size.width);
+  return kStsNoErr;
+}
+
 template <class F>
 KX_ALWAYS_INLINE IppStatus Zip(const float* src1, int32_t src1Step, const float* src2, int32_t src2Step, float* dst,
                                int32_t dstStep, PlaneSize size, F f) {
@@ -96,12 +103,13 @@ IppStatus DivInPlace32f(const float* src, int32_t srcStep, float* srcDst, int32_
   return Div32f(src, srcStep, srcDst, srcDstStep, srcDst, srcDstStep, size);
 }
 
-// exp and log are our own correctly rounded functions, so every system gives the same bits.
+// exp and log are our own correctly rounded functions, so every system gives the same bits;
+// their row forms work on several pixels at a time and may write over their source.
 IppStatus Exp32f(const float* src, int32_t srcStep, float* dst, int32_t dstStep, PlaneSize size) {
-  return Map(src, srcStep, dst, dstStep, size, [](float x) { return kx::prims::Expf(x); });
+  return MapRows(src, srcStep, dst, dstStep, size, kx::prims::ExpfRow);
 }
 IppStatus Ln32f(const float* src, int32_t srcStep, float* dst, int32_t dstStep, PlaneSize size) {
-  return Map(src, srcStep, dst, dstStep, size, [](float x) { return kx::prims::Logf(x); });
+  return MapRows(src, srcStep, dst, dstStep, size, kx::prims::LogfRow);
 }
 KX_VECTOR_CLONES IppStatus Abs32f(const float* src, int32_t srcStep, float* dst, int32_t dstStep, PlaneSize size) {
   return Map(src, srcStep, dst, dstStep, size, [](float x) { return std::fabs(x); });

@@ -1,10 +1,14 @@
 #include "platform/prims/maths.h"
 
+#include <immintrin.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#include "platform/prims/simd_path.h"
 
 // Method. Each single-precision function is first evaluated in double with a proven relative
 // error far below half a float ulp, and the result is kept if both ends of its error interval
@@ -14,6 +18,15 @@
 // floats only arise for Powf, which finds them by exact integer arithmetic. The tables are
 // written out in hexadecimal from a multiple-precision run (bench/maths_exhaustive.cpp
 // --tables prints them).
+
+#define KX_MATHS_INLINE inline __attribute__((always_inline))
+
+// The vector forms' templates are instantiated at the end of the file, outside the target
+// regions, and GCC warns about the calling convention of out-of-line copies that are never
+// made (every one is inlined into its path's kernel).
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace kx::prims {
 namespace {
@@ -94,21 +107,6 @@ inline float RoundToFloat(DD v) {
     v.hi = FromBits(b);
   }
   return float(v.hi);
-}
-
-// float(y), when every value within tol units in the last place of the double y rounds to the
-// same float; false otherwise. For a result in the float's normal range the test looks at the
-// 29 bits that rounding drops: they must stay tol away from the midpoint pattern.
-inline bool RoundIfSafe(double y, uint32_t tol, float* out) {
-  const uint64_t b = Bits(y);
-  if (uint32_t(((b >> 52) & 0x7ff) - 897) < 254) {
-    *out = float(y);
-    return (uint32_t(b) & 0x1fffffff) - (0x10000000u - tol) > 2 * tol;
-  }
-  const double d = y * (double(tol) * 0x1p-52);
-  const float a = float(y - d);
-  *out = a;
-  return a == float(y + d);
 }
 
 // ---- Tables.
@@ -369,18 +367,32 @@ double ExpFast(double x) {
   return Scale(t.hi + (t.lo + t.hi * p), k >> 6);
 }
 
-// e^x for |x| < 160 within 2^-50.5 (relative), for the single-precision functions: the table's
-// high part alone, 2^m added to its exponent field, and a degree-5 polynomial (2^-54.6 left).
-inline double ExpCore(double x) {
-  int64_t k;
-  const double kd = NearestMultiple(x, &k);
-  const double r = (x - kd * kLHi) - kd * kLMid;
-  const double r2 = r * r;
-  const double p = (1.0 + r) + r2 * ((0.5 + r * 0x1.5555555555555p-3) +
-                                     r2 * (0x1.5555555555555p-5 + r * 0x1.1111111111111p-7));
-  const double t = FromBits(Bits(kExp2Table[k & 63].hi) + (uint64_t(k >> 6) << 52));
-  return t * p;
+#include "platform/prims/maths_core.inl"
+
+struct ScalarOps {
+  static uint64_t Exp2HiBits(int64_t j) { return Bits(kExp2Table[j].hi); }
+  static double Invc(int64_t i) { return kLogTable[i].invc; }
+  static double LogcHi(int64_t i) { return kLogTable[i].logcHi; }
+};
+
+// float(y), when every value within tol units in y's last place rounds to the same float;
+// false otherwise.
+inline bool RoundIfSafe(double y, uint64_t tol, float* out) {
+  const uint64_t b = Bits(y);
+  *out = float(y);
+  if (FloatIsNormal(b)) return AwayFromMidpoint(b, tol);
+  const double d = y * (double(tol) * 0x1p-52);
+  const float lo = float(y - d);
+  *out = lo;
+  return lo == float(y + d);
 }
+
+// The rounding tests' margins: sixteen times and eleven times the proven errors.
+constexpr uint64_t kExpfTolerance = 64;
+constexpr uint64_t kLogfTolerance = 128;
+
+inline double ExpCore(double x) { return ExpCore<double, uint64_t, int64_t, ScalarOps>(x); }
+inline double LogFast(double x) { return LogFast<double, uint64_t, int64_t, ScalarOps>(x); }
 
 // e^x for a double-double x with |x| < 700, as v * 2^m: v to within about 2^-100.
 struct ScaledDD {
@@ -405,25 +417,6 @@ ScaledDD ExpAccurate(DD x) {
 }
 
 // ---- Logarithm.
-
-// log x for x > 0 the value of a float (normal as a double), within 2^-49.5 relative:
-// log x = k log 2 + log c + log(1 + r), r = z invc - 1 exact (z has 24 bits, invc 24).
-inline double LogFast(double x) {
-  constexpr uint64_t kOff = 0x3fe6000000000000;  // 0.6875
-  const uint64_t ix = Bits(x);
-  const uint64_t tmp = ix - kOff;
-  const LogEntry& e = kLogTable[(tmp >> 45) & 127];
-  const double kd = double(int64_t(tmp) >> 52);
-  const double z = FromBits(ix - (tmp & 0xfff0000000000000ULL));
-  const double r = z * e.invc - 1.0;
-  const double hi = kd * 0x1.62e42fefa39efp-1 + e.logcHi;
-  // log(1 + r) for |r| <= 2^-7 to degree 7: the rest is below 2^-52 of r.
-  const double r2 = r * r;
-  const double p = r2 * ((-0.5 + r * 0x1.5555555555555p-2) +
-                         r2 * ((-0.25 + r * 0x1.999999999999ap-3) +
-                               r2 * (-0x1.5555555555555p-3 + r * 0x1.2492492492492p-3)));
-  return hi + (r + p);
-}
 
 // log x to about 2^-100 (relative; absolute near x = 1): one Newton step on e^y = x from the
 // fast value, t = x e^-y0 - 1 and log x = y0 + log(1 + t), t below 2^-48.
@@ -523,7 +516,7 @@ float PowPositive(double ax, float y) {
   // the exponential carries over as relative error and adds its own 2^-50.5: together below
   // (|t| + 1) 13 ulps of the double; the test allows (|t| + 1) 64.
   float out;
-  if (RoundIfSafe(ExpCore(t), uint32_t(std::fabs(t) + 1.0) * 64, &out)) return out;
+  if (RoundIfSafe(ExpCore(t), uint64_t(std::fabs(t) + 1.0) * 64, &out)) return out;
   double exact;
   if (ExactPower(ax, y, &exact)) return float(exact);
   const DD l = LogAccurate(ax);
@@ -555,7 +548,7 @@ float Expf(float x) {
   if (x > 89.0f) return std::numeric_limits<float>::infinity();
   if (x < -104.0f) return 0.0f;  // e^-104 is below half the smallest subnormal
   float out;
-  if (RoundIfSafe(ExpCore(x), 64, &out)) return out;
+  if (RoundIfSafe(ExpCore(x), kExpfTolerance, &out)) return out;
   const ScaledDD e = ExpAccurate({double(x), 0.0});
   const double s = Pow2(e.m);
   return RoundToFloat({e.v.hi * s, e.v.lo * s});
@@ -568,7 +561,7 @@ float Logf(float x) {
   }
   if (x == std::numeric_limits<float>::infinity()) return x;
   float out;
-  if (RoundIfSafe(LogFast(x), 128, &out)) return out;
+  if (RoundIfSafe(LogFast(x), kLogfTolerance, &out)) return out;
   return RoundToFloat(LogAccurate(x));
 }
 
@@ -632,6 +625,26 @@ double Erf(double x) {
   const DD r = Mul(Mul(kTwoOverSqrtPi, {e.v.hi * s, e.v.lo * s}), sum);
   const double v = r.hi + r.lo;
   return x < 0.0 ? -v : v;
+}
+
+#define KX_SIMD_KERNELS "platform/prims/maths_simd.inl"
+#include "platform/prims/simd_instantiate.inl"
+#undef KX_SIMD_KERNELS
+
+void ExpfRow(const float* s, float* d, int32_t n) {
+  switch (ActiveSimdPath()) {
+    case SimdPath::kAvx512: return avx512::ExpfRow(s, d, n);
+    case SimdPath::kAvx2: return avx2::ExpfRow(s, d, n);
+    default: return sse2::ExpfRow(s, d, n);
+  }
+}
+
+void LogfRow(const float* s, float* d, int32_t n) {
+  switch (ActiveSimdPath()) {
+    case SimdPath::kAvx512: return avx512::LogfRow(s, d, n);
+    case SimdPath::kAvx2: return avx2::LogfRow(s, d, n);
+    default: return sse2::LogfRow(s, d, n);
+  }
 }
 
 }  // namespace kx::prims

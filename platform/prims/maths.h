@@ -11,12 +11,19 @@
 // The double functions are within one unit in the last place.
 #pragma once
 
+#include <cstdint>
+
 namespace kx::prims {
 
 float Expf(float x);
 float Logf(float x);
 float Powf(float x, float y);
 float Cbrtf(float x);
+
+// Expf and Logf of n floats, element by element the same bits as the single calls, several
+// at a time on the vector path the processor offers; d may be s.
+void ExpfRow(const float* s, float* d, int32_t n);
+void LogfRow(const float* s, float* d, int32_t n);
 
 double Exp(double x);
 double Erf(double x);

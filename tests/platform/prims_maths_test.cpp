@@ -5,12 +5,16 @@
 // bench/maths_exhaustive.cpp checks every float argument.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "platform/prims/maths.h"
+#include "platform/simd_path_scope.h"
 
 namespace {
 
@@ -20,6 +24,7 @@ using kx::prims::Exp;
 using kx::prims::Expf;
 using kx::prims::Logf;
 using kx::prims::Powf;
+using kx::prims::SimdPath;
 
 struct Case {
   uint32_t x, expected;
@@ -262,6 +267,54 @@ TEST(Maths, ErfIsWithinOneUlpOverItsRange) {
   EXPECT_EQ(Erf(-1e300), -1.0);
   EXPECT_EQ(std::bit_cast<uint64_t>(Erf(-0.0)), std::bit_cast<uint64_t>(-0.0));
   EXPECT_TRUE(std::isnan(Erf(std::numeric_limits<double>::quiet_NaN())));
+}
+
+// Arguments for the row forms: every special, the edges of the fast form's range, arguments
+// whose value lies near a midpoint (they leave the vector lanes for the single call), and
+// random bit patterns, shuffled so that every kind meets every lane.
+std::vector<float> RowArguments() {
+  std::vector<float> v = {0.0f, -0.0f, kInf, -kInf, kNaN, -kNaN, 1.0f, -1.0f, 0x1p-149f, -0x1p-149f, 0x1p-126f,
+                          88.72283f, 89.0f, 0x1.640000p6f, -104.0f, -0x1.a00002p6f, -87.33655f, 0x1.fffffep127f,
+                          0x1.e021bcp-5f, -0x1.d466b2p-14f, 0x1.b97c7p-14f, 0x1.80c1f4p-112f, 0x1.7886cp+10f,
+                          0x1.fffffep-1f, 0x1.000002p0f};
+  std::mt19937 rng(11);
+  while (v.size() < 3000) {
+    const float x = std::bit_cast<float>(uint32_t(rng()));
+    v.push_back(v.size() % 3 == 0 ? x : std::fmod(x, 120.0f));
+  }
+  std::shuffle(v.begin(), v.end(), rng);
+  return v;
+}
+
+// The row forms give each single call's bits on every vector path, from any offset, for
+// lengths that leave a partial vector, and in place.
+TEST(Maths, RowFormsEqualTheSingleCallsOnEveryPath) {
+  const std::vector<float> args = RowArguments();
+  struct Row {
+    const char* name;
+    void (*row)(const float*, float*, int32_t);
+    float (*single)(float);
+  };
+  for (const Row& r : {Row{"ExpfRow", kx::prims::ExpfRow, Expf}, Row{"LogfRow", kx::prims::LogfRow, Logf}}) {
+    for (SimdPath path : {SimdPath::kSse2, SimdPath::kAvx2, SimdPath::kAvx512}) {
+      SimdPathScope scope(path);
+      for (int32_t offset : {0, 1, 3}) {
+        for (int32_t n : {1, 7, 17, 2990}) {
+          std::vector<float> out(size_t(n) + 2, 7.0f), inPlace(args.begin() + offset, args.begin() + offset + n);
+          r.row(args.data() + offset, out.data() + 1, n);
+          r.row(inPlace.data(), inPlace.data(), n);
+          EXPECT_EQ(out.front(), 7.0f);
+          EXPECT_EQ(out.back(), 7.0f) << r.name << " wrote past the row";
+          for (int32_t i = 0; i < n; ++i) {
+            const float x = args[size_t(offset + i)];
+            SCOPED_TRACE(testing::Message() << r.name << " path " << int(path) << " n " << n << " x " << std::hexfloat << x);
+            ExpectSame(out[size_t(i) + 1], r.single(x), "row");
+            ExpectSame(inPlace[size_t(i)], r.single(x), "row in place");
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
