@@ -1,6 +1,6 @@
 // The Linux half of the comparison between the two systems' libraries: the sample photograph
-// and the digests of both filters' results on it, written into the build folder for the
-// Windows build's tests to compare with (cross_system.h).
+// and, for every input, the digests of every case of the table, written into the build folder
+// for the Windows build's tests to compare with (cross_system.h).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,36 +13,42 @@
 
 namespace {
 
-TEST(CrossSystemReference, WritesThePhotographAndTheDigestsOfBothFilters) {
-  kxhost::Image image;
-  kxhost::ImageFileFormat format{};
-  std::string error;
-  ASSERT_TRUE(kxhost::ReadImage(std::string(KX_SOURCE_DIR) + "/samples/chelsea.png", &image,
-                                &format, &error))
-      << error;
-  ASSERT_EQ(image.channels, 3);
-  ASSERT_EQ(image.depth, 8);
-  kxtest::Photograph photo{image.width, image.height, image.samples};
+const std::string kDir = std::string(KX_BINARY_DIR) + "/cross_system";
 
-  const std::string dir = std::string(KX_BINARY_DIR) + "/cross_system";
-  std::filesystem::create_directories(dir);
-  ASSERT_TRUE(kxtest::WritePhotograph(dir + "/photograph.rgb", photo));
-  std::ofstream digests(dir + "/digests.txt");
-  for (int depth : kxtest::kCrossSystemDepths) {
-    const kxhost::Document document = kxtest::PhotographDocument(photo, depth);
-    for (const char* plugin : kxtest::kCrossSystemPlugins) {
-      const uint64_t digest =
-          kxtest::ResultDigest(std::string(KX_PLUGIN_DIR) + "/" + plugin, document);
-      digests << kxtest::DigestLine(plugin, depth, digest) << "\n";
-    }
+class CrossSystemReferenceDigests : public ::testing::TestWithParam<kxtest::CrossSystemInput> {};
+
+TEST_P(CrossSystemReferenceDigests, WritesTheDigestsOfEveryCaseOfBothFilters) {
+  kxtest::Photograph photo;
+  if (GetParam().photograph) {
+    kxhost::Image image;
+    kxhost::ImageFileFormat format{};
+    std::string error;
+    ASSERT_TRUE(kxhost::ReadImage(std::string(KX_SOURCE_DIR) + "/samples/chelsea.png", &image,
+                                  &format, &error))
+        << error;
+    ASSERT_EQ(image.channels, 3);
+    ASSERT_EQ(image.depth, 8);
+    photo = {image.width, image.height, image.samples};
+    // Every photograph input writes the same bytes; the rename makes each write whole for a
+    // reader, whichever test process finishes last.
+    std::filesystem::create_directories(kDir);
+    const std::string part = kDir + "/photograph.rgb." + GetParam().name;
+    ASSERT_TRUE(kxtest::WritePhotograph(part, photo));
+    std::filesystem::rename(part, kDir + "/photograph.rgb");
   }
-  ASSERT_TRUE(digests.good());
+  const auto digests = kxtest::CrossSystemDigests(KX_PLUGIN_DIR,
+                                                  kxtest::InputDocument(GetParam(), photo));
+  std::filesystem::create_directories(kDir);
+  ASSERT_TRUE(kxtest::WriteDigests(kDir + "/digests-" + GetParam().name + ".txt", digests));
 }
 
+INSTANTIATE_TEST_SUITE_P(Inputs, CrossSystemReferenceDigests,
+                         ::testing::ValuesIn(kxtest::CrossSystemInputs()),
+                         kxtest::CrossSystemInputName);
+
 TEST(CrossSystemReference, WritesThePropertyListAndTerminologyOfBothLibraries) {
-  const std::string dir = std::string(KX_BINARY_DIR) + "/cross_system";
-  std::filesystem::create_directories(dir);
-  for (const char* plugin : kxtest::kCrossSystemPlugins) {
+  std::filesystem::create_directories(kDir);
+  for (const char* plugin : {"Brelloc.8bf", "Ombrivane.8bf"}) {
     kxhost::PluginScan scan;
     std::string error;
     ASSERT_TRUE(kxhost::ScanPlugin(std::string(KX_PLUGIN_DIR) + "/" + plugin, &scan, &error))
@@ -50,7 +56,7 @@ TEST(CrossSystemReference, WritesThePropertyListAndTerminologyOfBothLibraries) {
     ASSERT_FALSE(scan.terminology.empty()) << plugin;
     for (const auto& [suffix, bytes] : {std::pair{".pipl", &scan.propertyList},
                                         std::pair{".aete", &scan.terminology}}) {
-      std::ofstream out(dir + "/" + plugin + suffix, std::ios::binary);
+      std::ofstream out(kDir + "/" + plugin + suffix, std::ios::binary);
       out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
       ASSERT_TRUE(out.good()) << plugin << suffix;
     }

@@ -1,13 +1,15 @@
-// The Windows half of the comparison between the two systems' libraries: the same runs as
-// the Linux build's on the same photograph must give the digests the Linux build wrote
+// The Windows half of the comparison between the two systems' libraries: every case of the
+// table on the same inputs as the Linux build's must give the digests the Linux build wrote
 // (cross_system.h). Without the Linux build's files the test is skipped, unless
 // KX_REQUIRE_CROSS_SYSTEM is set, as scripts/test.sh sets it.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <set>
+#include <map>
 #include <string>
 
 #include "e2e/cross_system.h"
@@ -16,27 +18,45 @@
 
 namespace {
 
-TEST(CrossSystemResults, BothFiltersGiveTheLinuxLibrariesBytesAtEveryDepth) {
+class CrossSystemResultsDigests : public ::testing::TestWithParam<kxtest::CrossSystemInput> {};
+
+TEST_P(CrossSystemResultsDigests, EveryCaseOfBothFiltersGivesTheLinuxLibrariesBytes) {
   const std::string dir = KX_CROSS_SYSTEM_DIR;
+  const std::string file = dir + "/digests-" + GetParam().name + ".txt";
+  std::map<std::string, uint64_t> linuxDigests;
   kxtest::Photograph photo;
-  std::ifstream file(dir + "/digests.txt");
-  std::set<std::string> linuxLines;
-  for (std::string line; std::getline(file, line);)
-    if (!line.empty()) linuxLines.insert(line);
-  if (!kxtest::ReadPhotograph(dir + "/photograph.rgb", &photo) || linuxLines.empty()) {
+  if (!kxtest::ReadDigests(file, &linuxDigests) ||
+      (GetParam().photograph && !kxtest::ReadPhotograph(dir + "/photograph.rgb", &photo))) {
     if (std::getenv("KX_REQUIRE_CROSS_SYSTEM")) FAIL() << "no Linux results in " << dir;
     GTEST_SKIP() << "no Linux results in " << dir << " (run the Linux tests first)";
   }
-  ASSERT_EQ(linuxLines.size(), 6u);
-  for (int depth : kxtest::kCrossSystemDepths) {
-    const kxhost::Document document = kxtest::PhotographDocument(photo, depth);
-    for (const char* plugin : kxtest::kCrossSystemPlugins) {
-      const std::string line = kxtest::DigestLine(
-          plugin, depth, kxtest::ResultDigest(std::string(KX_PLUGIN_DIR) + "/" + plugin, document));
-      EXPECT_EQ(linuxLines.count(line), 1u) << line << " is not among the Linux results";
+  const auto digests = kxtest::CrossSystemDigests(KX_PLUGIN_DIR,
+                                                  kxtest::InputDocument(GetParam(), photo));
+  // The same entries on both sides, so that a stale or partial file shows as such.
+  for (const auto& [key, digest] : linuxDigests)
+    EXPECT_EQ(digests.count(key), 1u) << key << " is among the Linux results only";
+  int differing = 0;  // planes
+  std::map<std::string, int> differingCases;
+  for (const auto& [key, digest] : digests) {
+    const auto found = linuxDigests.find(key);
+    if (found == linuxDigests.end()) {
+      ADD_FAILURE() << key << " is missing from " << file;
+    } else if (found->second != digest) {
+      ++differing;
+      ++differingCases[key.substr(0, key.find(' '))];
+      char hex[48];
+      std::snprintf(hex, sizeof hex, "%016" PRIx64 " here, %016" PRIx64, digest, found->second);
+      ADD_FAILURE() << key << ": " << hex << " on Linux";
     }
   }
+  EXPECT_EQ(differingCases.count("input"), 0u) << "the two systems did not play the same input";
+  EXPECT_EQ(differing, 0) << differingCases.size() << " of " << kxtest::CrossSystemCases().size()
+                          << " runs differ on " << GetParam().name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, CrossSystemResultsDigests,
+                         ::testing::ValuesIn(kxtest::CrossSystemInputs()),
+                         kxtest::CrossSystemInputName);
 
 std::vector<uint8_t> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
