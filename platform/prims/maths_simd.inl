@@ -45,25 +45,37 @@ struct VectorOps {
   static KX_MATHS_INLINE VD LogcHi(VL i) { return std::bit_cast<VD>(Gather(&kLogTable[0].logcHi, i * 3)); }
 };
 
-// n elements of s through F::Fast, lanes outside F::InRange or too near a midpoint through
-// F::Scalar; d may be s. (Functions are named in structs: GCC gives lambdas no target.)
+// One vector of results y = F::Fast(x) for the floats xf, stored at d: lanes outside
+// F::InRange or too near a midpoint take F::Scalar.
+template <class F>
+KX_MATHS_INLINE void StoreLanes(float* d, VH xf, VD x, VD y) {
+  const VU b = std::bit_cast<VU>(y);
+  const VL ok = F::InRange(x) & FloatIsNormal(b) & AwayFromMidpoint(b, F::kTolerance);
+  VH out = __builtin_convertvector(y, VH);
+  if (!AllTrue(ok)) {
+    for (int32_t l = 0; l < kLanes; ++l) {
+      if (ok[l] == 0) out[l] = F::Scalar(xf[l]);
+    }
+  }
+  std::memcpy(d, &out, sizeof out);
+}
+
+// n elements of s through F, two vectors at a time (their long chains of operations overlap),
+// the rest one by one; d may be s: each pair is read before it is written. (The functions are
+// named in structs because GCC gives lambdas no target.)
 template <class F>
 KX_MATHS_INLINE void VectorRow(const float* s, float* d, int32_t n) {
   int32_t i = 0;
-  for (; i + kLanes <= n; i += kLanes) {
-    VH xf;
-    std::memcpy(&xf, s + i, sizeof xf);
-    const VD x = __builtin_convertvector(xf, VD);
-    const VD y = F::Fast(x);
-    const VU b = std::bit_cast<VU>(y);
-    const VL ok = F::InRange(x) & FloatIsNormal(b) & AwayFromMidpoint(b, F::kTolerance);
-    VH out = __builtin_convertvector(y, VH);
-    if (!AllTrue(ok)) {
-      for (int32_t l = 0; l < kLanes; ++l) {
-        if (ok[l] == 0) out[l] = F::Scalar(xf[l]);
-      }
-    }
-    std::memcpy(d + i, &out, sizeof out);
+  for (; i + 2 * kLanes <= n; i += 2 * kLanes) {
+    VH xf0, xf1;
+    std::memcpy(&xf0, s + i, sizeof xf0);
+    std::memcpy(&xf1, s + i + kLanes, sizeof xf1);
+    const VD x0 = __builtin_convertvector(xf0, VD);
+    const VD x1 = __builtin_convertvector(xf1, VD);
+    const VD y0 = F::Fast(x0);
+    const VD y1 = F::Fast(x1);
+    StoreLanes<F>(d + i, xf0, x0, y0);
+    StoreLanes<F>(d + i + kLanes, xf1, x1, y1);
   }
   for (; i < n; ++i) d[i] = F::Scalar(s[i]);
 }
