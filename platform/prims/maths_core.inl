@@ -21,13 +21,14 @@ KX_MATHS_INLINE auto AwayFromMidpoint(U b, uint64_t tol) {
 template <class D, class U, class L, class Ops>
 KX_MATHS_INLINE D ExpCore(D x) {
   const D shifted = x * kInvL + kShift;
-  const L k = std::bit_cast<L>(std::bit_cast<U>(shifted) - Bits(kShift));
+  const L k = __builtin_bit_cast(L, __builtin_bit_cast(U, shifted) - Bits(kShift));
   const D kd = shifted - kShift;
   const D r = (x - kd * kLHi) - kd * kLMid;
   const D r2 = r * r;
-  const D p = (1.0 + r) + r2 * ((0.5 + r * 0x1.5555555555555p-3) + r2 * (0x1.5555555555555p-5 + r * 0x1.1111111111111p-7));
-  const U t = Ops::Exp2HiBits(k & 63) + (std::bit_cast<U>(k >> 6) << 52);
-  return std::bit_cast<D>(t) * p;
+  const D p = (1.0 + r) + r2 * ((0.5 + r * 0x1.5555555555555p-3) +
+                                r2 * (0x1.5555555555555p-5 + r * 0x1.1111111111111p-7));
+  const U t = Ops::Exp2HiBits(k & 63) + (__builtin_bit_cast(U, k >> 6) << 52);
+  return __builtin_bit_cast(D, t) * p;
 }
 
 // log x for x > 0 the value of a float (normal as a double), within 2^-49.5 relative:
@@ -35,12 +36,12 @@ KX_MATHS_INLINE D ExpCore(D x) {
 template <class D, class U, class L, class Ops>
 KX_MATHS_INLINE D LogFast(D x) {
   constexpr uint64_t kOff = 0x3fe6000000000000;  // 0.6875
-  const U ix = std::bit_cast<U>(x);
+  const U ix = __builtin_bit_cast(U, x);
   const U tmp = ix - kOff;
-  const L i = std::bit_cast<L>((tmp >> 45) & 127);
+  const L i = __builtin_bit_cast(L, (tmp >> 45) & 127);
   // k = the exponent, |k| <= 150, made a double exactly by way of kShift's bits.
-  const D kd = std::bit_cast<D>(std::bit_cast<U>(std::bit_cast<L>(tmp) >> 52) + Bits(kShift)) - kShift;
-  const D z = std::bit_cast<D>(ix - (tmp & 0xfff0000000000000ULL));
+  const D kd = __builtin_bit_cast(D, __builtin_bit_cast(U, __builtin_bit_cast(L, tmp) >> 52) + Bits(kShift)) - kShift;
+  const D z = __builtin_bit_cast(D, ix - (tmp & 0xfff0000000000000ULL));
   const D r = z * Ops::Invc(i) - 1.0;
   const D hi = kd * 0x1.62e42fefa39efp-1 + Ops::LogcHi(i);
   // log(1 + r) for |r| <= 2^-7 to degree 7: the rest is below 2^-52 of r.

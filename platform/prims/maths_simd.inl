@@ -41,15 +41,15 @@ static KX_MATHS_INLINE bool AllTrue(VL m) {
 // The tables' fields as arrays of doubles: an entry of kExp2Table is 2 doubles, of kLogTable 3.
 struct VectorOps {
   static KX_MATHS_INLINE VU Exp2HiBits(VL j) { return Gather(&kExp2Table[0].hi, j * 2); }
-  static KX_MATHS_INLINE VD Invc(VL i) { return std::bit_cast<VD>(Gather(&kLogTable[0].invc, i * 3)); }
-  static KX_MATHS_INLINE VD LogcHi(VL i) { return std::bit_cast<VD>(Gather(&kLogTable[0].logcHi, i * 3)); }
+  static KX_MATHS_INLINE VD Invc(VL i) { return __builtin_bit_cast(VD, Gather(&kLogTable[0].invc, i * 3)); }
+  static KX_MATHS_INLINE VD LogcHi(VL i) { return __builtin_bit_cast(VD, Gather(&kLogTable[0].logcHi, i * 3)); }
 };
 
 // One vector of results y = F::Fast(x) for the floats xf, stored at d: lanes outside
 // F::InRange or too near a midpoint take F::Scalar.
 template <class F>
 KX_MATHS_INLINE void StoreLanes(float* d, VH xf, VD x, VD y) {
-  const VU b = std::bit_cast<VU>(y);
+  const VU b = __builtin_bit_cast(VU, y);
   const VL ok = F::InRange(x) & FloatIsNormal(b) & AwayFromMidpoint(b, F::kTolerance);
   VH out = __builtin_convertvector(y, VH);
   if (!AllTrue(ok)) {

@@ -307,7 +307,8 @@ TEST(Maths, RowFormsEqualTheSingleCallsOnEveryPath) {
           EXPECT_EQ(out.back(), 7.0f) << r.name << " wrote past the row";
           for (int32_t i = 0; i < n; ++i) {
             const float x = args[size_t(offset + i)];
-            SCOPED_TRACE(testing::Message() << r.name << " path " << int(path) << " n " << n << " x " << std::hexfloat << x);
+            SCOPED_TRACE(testing::Message() << r.name << " path " << int(path) << " n " << n << " x " << std::hexfloat
+                                            << x);
             ExpectSame(out[size_t(i) + 1], r.single(x), "row");
             ExpectSame(inPlace[size_t(i)], r.single(x), "row in place");
           }
